@@ -1,0 +1,43 @@
+# A thin layer over CMake: configure once, then build.
+#   make run    build qevnet and start it on the sample form in demo/
+#   make test   build with AddressSanitizer and UBSan, then run every test
+#   make bench  build optimised and print the benchmark table
+#   make fuzz   run each fuzz target for a bounded time
+JOBS ?= $(shell nproc)
+BUILD := build
+TEST_BUILD := build/sanitize
+BENCH_BUILD := build/bench
+FUZZ_BUILD := build/fuzz
+
+.PHONY: all run test bench fuzz form clean
+
+all: $(BUILD)/Makefile
+	cmake --build $(BUILD) -j $(JOBS)
+
+$(BUILD)/Makefile:
+	cmake -S . -B $(BUILD) -DQEVNET_TESTS=OFF
+
+run: all
+	cd demo && ../$(BUILD)/qevnet
+
+test:
+	./tests/ensure_test_tools.sh
+	cmake -S . -B $(TEST_BUILD) -DQEVNET_SANITIZE=ON -DQEVNET_WERROR=ON -DCMAKE_BUILD_TYPE=Debug
+	cmake --build $(TEST_BUILD) -j $(JOBS)
+	cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300
+
+bench:
+	./bench/ensure_bench_tools.sh
+	cmake -S . -B $(BENCH_BUILD) -DQEVNET_TESTS=OFF -DQEVNET_BENCH=ON -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(BENCH_BUILD) -j $(JOBS)
+	./bench/run_all.sh $(BENCH_BUILD)
+
+fuzz:
+	./fuzz/ensure_fuzz_tools.sh
+	cmake -S . -B $(FUZZ_BUILD) -DQEVNET_TESTS=OFF -DQEVNET_FUZZ=ON \
+	      -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+	./fuzz/run_all.sh $(FUZZ_BUILD)
+
+clean:
+	rm -rf $(BUILD)

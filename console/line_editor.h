@@ -1,0 +1,59 @@
+#pragma once
+// Line entry: reads one typed and edited line at the cursor of the text
+// screen. The editor is a pure model driven one key at a time; read_line
+// wraps it around the keyboard that the run frame provides.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "console/text_screen.h"
+#include "platform/key.h"
+
+namespace qevnet::console {
+
+inline constexpr int max_line_length = 255;
+inline constexpr int typeahead_limit = 16;
+
+struct LineEditor {
+  std::array<std::uint8_t, max_line_length> edit_text{};  // the line, code page 437
+  std::uint16_t edit_length = 0;                           // bytes in edit_text
+  std::uint16_t edit_cursor = 0;                           // text position of the cursor
+  bool insert_mode = false;                                // false: overwrite
+  std::array<std::uint8_t, typeahead_limit> typeahead{};   // characters read, not yet in the line
+  int typeahead_count = 0;
+};
+
+// What line entry needs of the keyboard. The run frame implements it.
+struct KeyboardPort {
+  virtual ~KeyboardPort() = default;
+  // False when standard input is a file or a pipe: bytes then act as keys.
+  virtual bool is_console() const = 0;
+  // The console: shows the screen, waits for a key and runs the statement
+  // check meanwhile. Redirected input: the next byte as its key, or nothing
+  // at the end of the input.
+  virtual std::optional<platform::Key> next_key() = 0;
+  // Whether a further key is already waiting (console only).
+  virtual bool key_waiting() = 0;
+  // Ends the run with the break end; does not return.
+  [[noreturn]] virtual void break_stop() = 0;
+};
+
+// Reads one line at the cursor; raises 62 at the end of redirected input.
+std::string read_line(TextScreen& screen, KeyboardPort& keyboard, std::string_view prompt,
+                      bool stay_on_line);
+
+// The model, one key at a time, for read_line, tests and fuzzers.
+enum class KeyOutcome { go_on, enter, break_key };
+void begin_entry(LineEditor& editor, TextScreen& screen);
+// `more_waiting`: another key is already queued (typed-ahead characters are
+// then gathered rather than put in one by one). `from_console` selects the
+// rules of keyboard input or of redirected standard input.
+KeyOutcome handle_key(LineEditor& editor, TextScreen& screen, platform::Key key, bool more_waiting,
+                      bool from_console);
+// Puts gathered typeahead into the line (before a wait or a non-character key).
+void flush_typeahead(LineEditor& editor, TextScreen& screen);
+std::string line_text(const LineEditor& editor);
+
+}  // namespace qevnet::console

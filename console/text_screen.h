@@ -1,0 +1,82 @@
+#pragma once
+// The 80x25 text screen: cell memory, cursor, printing, clearing, scrolling
+// and the key line. It is a pure model; the terminal shows it when the run
+// frame flushes.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace qevnet::console {
+
+inline constexpr int columns = 80;
+inline constexpr int rows = 25;
+inline constexpr int cell_bytes = columns * rows * 2;  // 4000
+inline constexpr std::uint8_t blank_attribute = 0x07;  // light grey on black
+
+using CellMemory = std::array<std::uint8_t, cell_bytes>;
+
+// Scan lines of the 8-line character cell that the cursor covers.
+struct CursorShape {
+  std::uint8_t start_line;
+  std::uint8_t end_line;
+  bool operator==(const CursorShape&) const = default;
+};
+inline constexpr CursorShape normal_cursor_shape{7, 7};  // thin underline
+inline constexpr CursorShape insert_cursor_shape{4, 7};  // lower half block
+
+struct TextScreen {
+  CellMemory cells{};                   // row-major, character byte then attribute
+  static constexpr std::uint8_t window_top = 1;
+  static constexpr std::uint8_t window_bottom = 24;
+  std::uint8_t cursor_row = 1;          // 1..25
+  std::uint8_t cursor_column = 1;       // 1..81; 81 = wrap pending
+  std::uint8_t text_attribute = blank_attribute;
+  std::uint8_t fill_attribute = blank_attribute;
+  bool cursor_visible = false;          // nothing in this program sets it
+  CursorShape start_cursor_shape = normal_cursor_shape;
+  bool scroll_pending = false;          // cursor was on row 25 at start-up
+  bool screen_touched = false;          // some operation has run
+  bool key_line_on = false;             // row 25 shows the function key labels
+  bool editing_mode = false;            // line entry: bytes below 32 are glyphs
+  bool print_echo_on = false;           // no printer copy in this build
+
+  // What the terminal is asked to show; the renderer reads these.
+  bool cursor_shown = false;
+  CursorShape shown_shape = normal_cursor_shape;
+  int pending_bells = 0;                // bells not yet sent to the terminal
+
+  // When standard output is not the console, printed text goes to this
+  // stream instead of the screen; the run frame drains it to stdout.
+  bool output_redirected = false;
+  std::string stream;
+  int stream_column = 1;
+};
+
+// Byte offset of the character byte of the cell at (row, column), both from 1.
+constexpr int cell_offset(int row, int column) { return ((row - 1) * columns + (column - 1)) * 2; }
+
+void clear_screen(TextScreen& screen);
+void set_cursor(TextScreen& screen, int row, int column);  // raises 5 when out of range
+void print_line(TextScreen& screen, std::string_view text);
+void put_char(TextScreen& screen, std::uint8_t byte);
+void new_line(TextScreen& screen);
+void scroll_window(TextScreen& screen);
+void draw_key_line(TextScreen& screen);
+void show_cursor(TextScreen& screen, CursorShape shape);
+void hide_cursor(TextScreen& screen);
+// Moves the cursor one cell back without looking at the text window.
+void step_back(TextScreen& screen);
+// Text written to standard output while it is the console: shown from the
+// cursor on, each CR LF pair acting as one line end.
+void console_write(TextScreen& screen, std::string_view text);
+// The end of the run: a key line still shown is switched off and the cursor
+// comes back in its start-up shape.
+void restore_at_end(TextScreen& screen);
+// Runs the first-operation step once; every operation above calls it.
+void touch_screen(TextScreen& screen);
+
+std::uint8_t char_at(const TextScreen& screen, int row, int column);
+std::uint8_t attribute_at(const TextScreen& screen, int row, int column);
+
+}  // namespace qevnet::console

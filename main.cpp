@@ -1,0 +1,3 @@
+#include "runframe/start_program.h"
+
+int main() { return qevnet::runframe::start_program(); }
