@@ -1,3 +1,18 @@
+#include <cstdio>
+#include <cstdlib>
+
+#include "formfill/fill_form.h"
+#include "formfill/settings.h"
 #include "runframe/start_program.h"
 
-int main() { return qevnet::runframe::start_program(); }
+int main() {
+  using namespace qevnet;
+  const auto read = formfill::read_settings([](const char* name) { return std::getenv(name); });
+  if (!read.settings) {
+    std::fprintf(stderr, "qevnet: %s\n", read.refusal.c_str());
+    return 2;
+  }
+  const formfill::Settings& settings = *read.settings;
+  return runframe::start_program(
+      [&settings](runframe::RunFrame& frame) { formfill::fill_form(frame, settings); });
+}

@@ -1,0 +1,100 @@
+#include "platform/terminal.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace qevnet::platform {
+
+TerminalDevice open_terminal(bool stdin_is_terminal, bool stdout_is_terminal) {
+  TerminalDevice device;
+  if (stdin_is_terminal) device.input_fd = STDIN_FILENO;
+  if (stdout_is_terminal) {
+    device.display_fd = STDOUT_FILENO;
+  } else {
+    device.display_fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    device.owns_display_fd = device.display_fd >= 0;
+  }
+  return device;
+}
+
+void close_terminal(TerminalDevice& device) {
+  if (device.owns_display_fd) ::close(device.display_fd);
+  device.display_fd = -1;
+  device.owns_display_fd = false;
+}
+
+void enter_raw_mode(TerminalDevice& device) {
+  if (device.raw) return;
+  const int fd = device.input_fd >= 0 ? device.input_fd : device.display_fd;
+  if (fd < 0 || ::tcgetattr(fd, &device.saved) != 0) return;
+  termios raw = device.saved;
+  raw.c_lflag &= ~(ECHO | ICANON | IEXTEN);
+  device.keys_raw = device.input_fd >= 0;
+  if (device.keys_raw) {
+    // Ctrl+C, Ctrl+Z, Ctrl+S, Ctrl+Q and Ctrl+\ must arrive as bytes.
+    raw.c_lflag &= ~ISIG;
+    raw.c_iflag &= ~(IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT | INPCK);
+  }
+  raw.c_oflag &= ~OPOST;
+  raw.c_cflag |= CS8;
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  if (::tcsetattr(fd, TCSAFLUSH, &raw) != 0) return;
+  device.raw_fd = fd;
+  device.raw = true;
+}
+
+void leave_raw_mode(TerminalDevice& device) {
+  if (!device.raw) return;
+  ::tcsetattr(device.raw_fd, TCSADRAIN, &device.saved);
+  device.raw = false;
+}
+
+TerminalSize terminal_size(const TerminalDevice& device) {
+  winsize size{};
+  if (device.display_fd >= 0 && ::ioctl(device.display_fd, TIOCGWINSZ, &size) == 0 &&
+      size.ws_row > 0 && size.ws_col > 0) {
+    return {size.ws_row, size.ws_col};
+  }
+  return {};
+}
+
+bool write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+ReadStatus read_available(int fd, int timeout_ms, std::uint8_t* buffer, std::size_t size,
+                          std::size_t& got) {
+  got = 0;
+  pollfd wanted{fd, POLLIN, 0};
+  const int ready = ::poll(&wanted, 1, timeout_ms);
+  if (ready < 0) return errno == EINTR ? ReadStatus::interrupted : ReadStatus::closed;
+  if (ready == 0) return ReadStatus::timeout;
+  const ssize_t n = ::read(fd, buffer, size);
+  if (n < 0) {
+    if (errno == EINTR || errno == EAGAIN) return ReadStatus::interrupted;
+    return ReadStatus::closed;  // EIO: the terminal went away
+  }
+  if (n == 0) return ReadStatus::closed;
+  got = static_cast<std::size_t>(n);
+  return ReadStatus::data;
+}
+
+bool input_pending(int fd) {
+  pollfd wanted{fd, POLLIN, 0};
+  return ::poll(&wanted, 1, 0) > 0 && (wanted.revents & POLLIN);
+}
+
+bool is_terminal(int fd) { return ::isatty(fd) == 1; }
+
+}  // namespace qevnet::platform
