@@ -1,0 +1,303 @@
+#include "console/text_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "runframe/run_time_error.h"
+
+namespace qevnet::console {
+namespace {
+
+struct Cursor {
+  int row;
+  int column;
+};
+
+TextScreen cleared() {
+  TextScreen screen;
+  clear_screen(screen);
+  return screen;
+}
+
+std::string row_text(const TextScreen& screen, int row) {
+  std::string text;
+  for (int column = 1; column <= columns; ++column) text += static_cast<char>(char_at(screen, row, column));
+  return text;
+}
+
+void fill_row(TextScreen& screen, int row, char c, std::uint8_t attribute) {
+  for (int column = 1; column <= columns; ++column) {
+    screen.cells[cell_offset(row, column)] = static_cast<std::uint8_t>(c);
+    screen.cells[cell_offset(row, column) + 1] = attribute;
+  }
+}
+
+TEST(TextScreen, ClearBlanksEveryCellAndHomesTheCursor) {
+  TextScreen screen;
+  screen.cells.fill(0x4E);
+  screen.cursor_row = 12;
+  clear_screen(screen);
+  for (int i = 0; i < cell_bytes; i += 2) {
+    ASSERT_EQ(screen.cells[i], ' ') << i;
+    ASSERT_EQ(screen.cells[i + 1], 0x07) << i;
+  }
+  EXPECT_EQ(screen.cursor_row, 1);
+  EXPECT_EQ(screen.cursor_column, 1);
+  EXPECT_FALSE(screen.cursor_shown);
+}
+
+struct PrintCase {
+  const char* name;
+  Cursor start;
+  int length;
+  Cursor end;
+  int first_row;  // where the text begins
+};
+
+TEST(TextScreen, PrintLineFitRule) {
+  const PrintCase cases[] = {
+      {"80 bytes fill one row", {1, 1}, 80, {2, 1}, 1},
+      {"81 bytes spill one byte", {1, 1}, 81, {3, 1}, 1},
+      {"10 bytes at column 75 move on", {5, 75}, 10, {7, 1}, 6},
+      {"6 bytes at column 75 fit exactly", {5, 75}, 6, {6, 1}, 5},
+      {"empty text", {5, 30}, 0, {6, 1}, 5},
+      {"256 bytes never fit, but column 1 stays", {1, 1}, 256, {5, 1}, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TextScreen screen = cleared();
+    set_cursor(screen, c.start.row, c.start.column);
+    print_line(screen, std::string(c.length, 'x'));
+    EXPECT_EQ(screen.cursor_row, c.end.row);
+    EXPECT_EQ(screen.cursor_column, c.end.column);
+    if (c.length > 0) {
+      const int column = c.first_row == c.start.row ? c.start.column : 1;
+      EXPECT_EQ(char_at(screen, c.first_row, column), 'x');
+    }
+  }
+}
+
+TEST(TextScreen, SixBytesAtColumn75LeaveTheWrapPendingUntilTheLineEnd) {
+  TextScreen screen = cleared();
+  set_cursor(screen, 5, 75);
+  for (char c : std::string("abcdef")) put_char(screen, static_cast<std::uint8_t>(c));
+  EXPECT_EQ(screen.cursor_column, 81);
+  EXPECT_EQ(char_at(screen, 5, 80), 'f');
+  put_char(screen, 13);
+  EXPECT_EQ(screen.cursor_row, 6);
+  EXPECT_EQ(screen.cursor_column, 1);
+}
+
+TEST(TextScreen, LineEndOnRow24ScrollsTheWindowButNotRow25) {
+  TextScreen screen = cleared();
+  for (int row = 1; row <= 25; ++row) fill_row(screen, row, static_cast<char>('A' + row - 1), 0x1E);
+  set_cursor(screen, 24, 1);
+  new_line(screen);
+  EXPECT_EQ(row_text(screen, 1), std::string(80, 'B'));
+  EXPECT_EQ(row_text(screen, 23), std::string(80, 'X'));
+  EXPECT_EQ(row_text(screen, 24), std::string(80, ' '));
+  EXPECT_EQ(attribute_at(screen, 24, 1), 0x07);
+  EXPECT_EQ(attribute_at(screen, 23, 1), 0x1E);
+  EXPECT_EQ(row_text(screen, 25), std::string(80, 'Y'));
+  EXPECT_EQ(screen.cursor_row, 24);
+  EXPECT_EQ(screen.cursor_column, 1);
+}
+
+TEST(TextScreen, TextOnRow25StaysThereAndItsLineEndScrolls) {
+  TextScreen screen = cleared();
+  fill_row(screen, 1, 'Q', 0x07);
+  set_cursor(screen, 25, 10);
+  print_line(screen, "footer");
+  EXPECT_EQ(char_at(screen, 25, 10), 'f');
+  EXPECT_EQ(row_text(screen, 1), std::string(80, ' '));  // row 1 scrolled away
+  EXPECT_EQ(screen.cursor_row, 24);
+  EXPECT_EQ(screen.cursor_column, 1);
+}
+
+TEST(TextScreen, SetCursorRefusesOutOfRangeAndKeepsThePosition) {
+  const Cursor refused[] = {{0, 10}, {26, 10}, {10, 0}, {10, 81}, {-1, 10}, {10, -1}, {256, 1}, {1, 256}, {300, 300}};
+  for (const auto& target : refused) {
+    SCOPED_TRACE(std::to_string(target.row) + "," + std::to_string(target.column));
+    TextScreen screen = cleared();
+    set_cursor(screen, 7, 9);
+    try {
+      set_cursor(screen, target.row, target.column);
+      ADD_FAILURE() << "accepted";
+    } catch (const runframe::RunTimeError& e) {
+      EXPECT_EQ(e.code(), runframe::error::illegal_function_call);
+    }
+    EXPECT_EQ(screen.cursor_row, 7);
+    EXPECT_EQ(screen.cursor_column, 9);
+  }
+  TextScreen screen = cleared();
+  set_cursor(screen, 25, 10);
+  EXPECT_EQ(screen.cursor_row, 25);
+  set_cursor(screen, 24, 80);
+  EXPECT_EQ(screen.cursor_column, 80);
+}
+
+TEST(TextScreen, TabStops) {
+  struct TabCase {
+    const char* name;
+    int start_column;
+    bool wrap_pending;
+    Cursor end;
+    int spaces;
+  };
+  const TabCase cases[] = {
+      {"column 1 to 9", 1, false, {3, 9}, 8},
+      {"column 5 to 9", 5, false, {3, 9}, 4},
+      {"column 73 to 81", 73, false, {3, 81}, 8},
+      {"column 80 writes one space", 80, false, {3, 81}, 1},
+      {"wrap pending starts a new row", 80, true, {4, 9}, 8},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TextScreen screen = cleared();
+    fill_row(screen, 3, '.', 0x07);
+    fill_row(screen, 4, '.', 0x07);
+    set_cursor(screen, 3, c.start_column);
+    if (c.wrap_pending) put_char(screen, 'z');
+    put_char(screen, 9);
+    EXPECT_EQ(screen.cursor_row, c.end.row);
+    EXPECT_EQ(screen.cursor_column, c.end.column);
+    const int row = c.end.row;
+    const int first = c.wrap_pending ? 1 : c.start_column;
+    for (int i = 0; i < c.spaces; ++i) EXPECT_EQ(char_at(screen, row, first + i), ' ');
+  }
+}
+
+TEST(TextScreen, ControlBytesActAndOthersShowTheirGlyph) {
+  TextScreen screen = cleared();
+  set_cursor(screen, 5, 5);
+  print_line(screen, std::string("a\x08" "b\x01\x1b", 5));
+  EXPECT_EQ(row_text(screen, 5).substr(4, 5), std::string("a\x08" "b\x01\x1b", 5));
+  set_cursor(screen, 5, 5);
+  print_line(screen, "x\ry");
+  EXPECT_EQ(char_at(screen, 5, 5), 'x');
+  EXPECT_EQ(char_at(screen, 6, 1), 'y');
+  set_cursor(screen, 9, 9);
+  put_char(screen, 7);
+  EXPECT_EQ(screen.pending_bells, 1);
+  EXPECT_EQ(screen.cursor_column, 9);
+  put_char(screen, 11);
+  EXPECT_EQ(screen.cursor_row, 1);
+  EXPECT_EQ(screen.cursor_column, 1);
+}
+
+TEST(TextScreen, CursorMoveBytesRespectTheWindowAndNeverScroll) {
+  struct MoveCase {
+    const char* name;
+    Cursor start;
+    std::uint8_t byte;
+    Cursor end;
+  };
+  const MoveCase cases[] = {
+      {"right", {5, 5}, 28, {5, 6}},         {"right at 80 wraps", {5, 80}, 28, {6, 1}},
+      {"right at 80 on 24 stays", {24, 80}, 28, {24, 80}},
+      {"left", {5, 5}, 29, {5, 4}},          {"left at 1 goes up", {5, 1}, 29, {4, 80}},
+      {"left at 1 on row 1 stays", {1, 1}, 29, {1, 1}},
+      {"up", {5, 5}, 30, {4, 5}},            {"up on row 1", {1, 5}, 30, {1, 5}},
+      {"down", {5, 5}, 31, {6, 5}},          {"down on row 24", {24, 5}, 31, {24, 5}},
+      {"down on row 25", {25, 5}, 31, {25, 5}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TextScreen screen = cleared();
+    set_cursor(screen, c.start.row, c.start.column);
+    put_char(screen, c.byte);
+    EXPECT_EQ(screen.cursor_row, c.end.row);
+    EXPECT_EQ(screen.cursor_column, c.end.column);
+  }
+}
+
+TEST(TextScreen, EditingModeShowsControlBytesExceptCarriageReturn) {
+  TextScreen screen = cleared();
+  screen.editing_mode = true;
+  set_cursor(screen, 3, 1);
+  for (std::uint8_t b : {7, 9, 10, 12, 28, 29}) put_char(screen, b);
+  EXPECT_EQ(char_at(screen, 3, 1), 7);
+  EXPECT_EQ(char_at(screen, 3, 6), 29);
+  EXPECT_EQ(screen.cursor_column, 7);
+  EXPECT_EQ(screen.pending_bells, 0);
+  put_char(screen, 13);
+  EXPECT_EQ(screen.cursor_row, 4);
+}
+
+TEST(TextScreen, KeyLine) {
+  TextScreen screen = cleared();
+  fill_row(screen, 25, '=', 0x4F);
+  screen.key_line_on = true;
+  set_cursor(screen, 4, 10);
+  draw_key_line(screen);
+  std::string expected(80, ' ');
+  for (int key = 1; key <= 9; ++key) expected[(key - 1) * 8] = static_cast<char>('0' + key);
+  expected[72] = '1';
+  expected[73] = '0';
+  EXPECT_EQ(row_text(screen, 25), expected);
+  EXPECT_EQ(attribute_at(screen, 25, 2), 0x07);
+  EXPECT_EQ(screen.cursor_row, 4);
+  EXPECT_EQ(screen.cursor_column, 10);
+  EXPECT_THROW(set_cursor(screen, 25, 1), runframe::RunTimeError);
+  clear_screen(screen);
+  EXPECT_EQ(row_text(screen, 25), expected);  // redrawn after a clear
+  screen.key_line_on = false;
+  draw_key_line(screen);
+  EXPECT_EQ(row_text(screen, 25), std::string(80, ' '));  // the form's row does not come back
+}
+
+TEST(TextScreen, KeyLineStillOnAtTheEndIsBlanked) {
+  TextScreen screen = cleared();
+  screen.key_line_on = true;
+  draw_key_line(screen);
+  restore_at_end(screen);
+  EXPECT_FALSE(screen.key_line_on);
+  EXPECT_EQ(row_text(screen, 25), std::string(80, ' '));
+  EXPECT_TRUE(screen.cursor_shown);
+}
+
+TEST(TextScreen, RawWritesKeepCursorAndPrintedTextUsesGrey) {
+  TextScreen screen = cleared();
+  for (int i = 0; i < cell_bytes; i += 2) {
+    screen.cells[i] = 0xB0;
+    screen.cells[i + 1] = 0x1E;
+  }
+  EXPECT_EQ(screen.cursor_row, 1);
+  EXPECT_EQ(screen.cursor_column, 1);
+  set_cursor(screen, 4, 10);
+  print_line(screen, "Ann");
+  EXPECT_EQ(attribute_at(screen, 4, 10), 0x07);
+  EXPECT_EQ(attribute_at(screen, 4, 13), 0x1E);
+}
+
+TEST(TextScreen, RedirectedOutputGoesToTheStreamWithCrLf) {
+  TextScreen screen = cleared();
+  screen.output_redirected = true;
+  print_line(screen, "");
+  print_line(screen, "one\ttwo");
+  print_line(screen, std::string("a\nb", 3));
+  EXPECT_EQ(screen.stream, "\r\none\ttwo\r\na\r\nb\r\n");
+  EXPECT_EQ(row_text(screen, 1), std::string(80, ' '));  // the screen is left alone
+}
+
+TEST(TextScreen, RedirectedFitRuleCountsStreamColumns) {
+  TextScreen screen = cleared();
+  screen.output_redirected = true;
+  screen.stream_column = 75;
+  print_line(screen, "0123456789");
+  EXPECT_EQ(screen.stream, "\r\n0123456789\r\n");
+}
+
+TEST(TextScreen, ConsoleWriteTreatsCrLfAsOneLineEnd) {
+  TextScreen screen = cleared();
+  set_cursor(screen, 5, 20);
+  console_write(screen, "*Break*\r\nHit");
+  EXPECT_EQ(char_at(screen, 5, 20), '*');
+  EXPECT_EQ(char_at(screen, 6, 1), 'H');
+  EXPECT_EQ(screen.cursor_row, 6);
+  EXPECT_EQ(screen.cursor_column, 4);
+}
+
+}  // namespace
+}  // namespace qevnet::console
