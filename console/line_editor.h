@@ -16,6 +16,9 @@ namespace qevnet::console {
 inline constexpr int max_line_length = 255;
 inline constexpr int typeahead_limit = 16;
 
+// One entry. Between keys the screen cursor stands on the cell that shows
+// text position edit_cursor; the start cell is never stored, every redraw
+// moves relative to the cursor so that a scroll carries the line along.
 struct LineEditor {
   std::array<std::uint8_t, max_line_length> edit_text{};  // the line, code page 437
   std::uint16_t edit_length = 0;                           // bytes in edit_text
@@ -40,20 +43,28 @@ struct KeyboardPort {
   [[noreturn]] virtual void break_stop() = 0;
 };
 
-// Reads one line at the cursor; raises 62 at the end of redirected input.
+// Reads one line at the cursor and returns it. Raises 62 at the end of
+// redirected input and 14 when the copy of the line cannot be made; a break
+// ends the run through keyboard.break_stop().
 std::string read_line(TextScreen& screen, KeyboardPort& keyboard, std::string_view prompt,
                       bool stay_on_line);
 
 // The model, one key at a time, for read_line, tests and fuzzers.
 enum class KeyOutcome { go_on, enter, break_key };
+// Starts an empty entry in overwrite mode at the cursor (editing_mode on).
 void begin_entry(LineEditor& editor, TextScreen& screen);
-// `more_waiting`: another key is already queued (typed-ahead characters are
-// then gathered rather than put in one by one). `from_console` selects the
-// rules of keyboard input or of redirected standard input.
-KeyOutcome handle_key(LineEditor& editor, TextScreen& screen, platform::Key key, bool more_waiting,
-                      bool from_console);
-// Puts gathered typeahead into the line (before a wait or a non-character key).
+// Acts on one key. Characters are gathered in typeahead; `from_console`
+// selects when a full typeahead goes in: on the console when a 17th
+// character arrives, from redirected input as soon as it holds 16. Every
+// other key puts the gathered characters in first. On enter and break_key
+// the typeahead is already in; the caller finishes the entry.
+KeyOutcome handle_key(LineEditor& editor, TextScreen& screen, platform::Key key, bool from_console);
+// Puts gathered typeahead into the line; read_line calls it on the console
+// before it waits while no further key is queued.
 void flush_typeahead(LineEditor& editor, TextScreen& screen);
+// Moves to the end of the text as End does and puts the screen cursor back
+// on the cell it stood on: the first part of ending an entry with Enter.
+void finish_entry(LineEditor& editor, TextScreen& screen);
 std::string line_text(const LineEditor& editor);
 
 }  // namespace qevnet::console

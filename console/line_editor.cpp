@@ -1,0 +1,179 @@
+#include "console/line_editor.h"
+
+#include <new>
+
+#include "console/line_edits.h"
+#include "console/line_keys.h"
+#include "console/word_moves.h"
+#include "runframe/run_time_error.h"
+
+namespace qevnet::console {
+namespace {
+
+using platform::Key;
+
+std::span<const std::uint8_t> text_of(const LineEditor& editor) {
+  return std::span(editor.edit_text).first(editor.edit_length);
+}
+
+// A character key. On the console 16 gathered characters go in when a 17th
+// arrives; from redirected input they go in as soon as there are 16.
+void gather(LineEditor& editor, TextScreen& screen, std::uint8_t byte, bool from_console) {
+  if (from_console && editor.typeahead_count == typeahead_limit) flush_typeahead(editor, screen);
+  editor.typeahead[editor.typeahead_count++] = byte;
+  if (!from_console && editor.typeahead_count == typeahead_limit) flush_typeahead(editor, screen);
+}
+
+void move_to_end(LineEditor& editor, TextScreen& screen) {
+  move_cursor_to(editor, screen, editor.edit_length);
+}
+
+void right(LineEditor& editor, TextScreen& screen, bool from_console) {
+  if (editor.edit_cursor < editor.edit_length) {
+    step_right(editor, screen);
+  } else {
+    gather(editor, screen, ' ', from_console);  // the line grows by one blank
+  }
+}
+
+void flip_key_line(TextScreen& screen) {
+  screen.key_line_on = !screen.key_line_on;
+  draw_key_line(screen);
+}
+
+// Every key but a character: the gathered characters are already in.
+KeyOutcome act(LineEditor& editor, TextScreen& screen, EditAction action, bool from_console) {
+  if (turns_insert_off(action)) editor.insert_mode = false;
+  switch (action) {
+    case EditAction::enter: return KeyOutcome::enter;
+    case EditAction::break_key:
+      move_to_end(editor, screen);
+      return KeyOutcome::break_key;
+    case EditAction::backspace: backspace(editor, screen); break;
+    case EditAction::delete_byte: delete_under_cursor(editor, screen); break;
+    case EditAction::tab: insert_tab(editor, screen); break;
+    case EditAction::toggle_insert: editor.insert_mode = !editor.insert_mode; break;
+    case EditAction::left: step_left(editor, screen); break;
+    case EditAction::right: right(editor, screen, from_console); break;
+    case EditAction::home: move_cursor_to(editor, screen, 0); break;
+    case EditAction::end: move_to_end(editor, screen); break;
+    case EditAction::word_left:
+      move_by_steps_to(editor, screen, previous_word_start(text_of(editor), editor.edit_cursor));
+      break;
+    case EditAction::word_right:
+      move_by_steps_to(editor, screen, next_word_start(text_of(editor), editor.edit_cursor));
+      break;
+    case EditAction::erase_to_end: erase_to_end(editor, screen); break;
+    case EditAction::erase_line: erase_line(editor, screen); break;
+    case EditAction::key_line: flip_key_line(screen); break;
+    case EditAction::bell: ring_bell(screen); break;
+    case EditAction::mode_off:
+    case EditAction::nothing:
+    case EditAction::character: break;
+  }
+  return KeyOutcome::go_on;
+}
+
+CursorShape waiting_shape(const LineEditor& editor) {
+  return editor.insert_mode ? insert_cursor_shape : normal_cursor_shape;
+}
+
+// The run frame drains screen.stream to standard output. The bytes from
+// the cursor on come once more ahead of the line, as they always have.
+void copy_to_output(TextScreen& screen, const LineEditor& editor, int cursor_at_enter) {
+  const std::string text = line_text(editor);
+  screen.stream.append(text, static_cast<std::size_t>(cursor_at_enter));
+  screen.stream += text;
+  screen.stream += "\r\n";
+  screen.stream_column = 1;
+}
+
+std::string copy_line(const LineEditor& editor) {
+  try {
+    return line_text(editor);
+  } catch (const std::bad_alloc&) {
+    runframe::raise_error(runframe::error::out_of_string_space);
+  }
+}
+
+[[noreturn]] void end_of_input(LineEditor& editor, TextScreen& screen) {
+  flush_typeahead(editor, screen);
+  move_to_end(editor, screen);
+  screen.editing_mode = false;
+  runframe::raise_error(runframe::error::input_past_end);
+}
+
+}  // namespace
+
+void begin_entry(LineEditor& editor, TextScreen& screen) {
+  editor = LineEditor{};
+  screen.editing_mode = true;
+  settle_cursor(editor, screen);  // a pending wrap starts the entry on the next row
+}
+
+KeyOutcome handle_key(LineEditor& editor, TextScreen& screen, Key key, bool from_console) {
+  const EditAction action = action_for(key);
+  if (action == EditAction::character) {
+    gather(editor, screen, platform::key_byte(key), from_console);
+    return KeyOutcome::go_on;
+  }
+  flush_typeahead(editor, screen);
+  return act(editor, screen, action, from_console);
+}
+
+void flush_typeahead(LineEditor& editor, TextScreen& screen) {
+  if (editor.typeahead_count == 0) return;
+  const auto run = std::span(editor.typeahead).first(static_cast<std::size_t>(editor.typeahead_count));
+  editor.typeahead_count = 0;  // a refused run is dropped all the same
+  insert_characters(editor, screen, run);
+}
+
+void finish_entry(LineEditor& editor, TextScreen& screen) {
+  const auto row = screen.cursor_row;
+  const auto column = screen.cursor_column;
+  move_to_end(editor, screen);
+  screen.cursor_row = row;
+  screen.cursor_column = column;
+  if (screen.cursor_visible) {
+    show_cursor(screen, normal_cursor_shape);
+  } else {
+    hide_cursor(screen);
+  }
+}
+
+std::string line_text(const LineEditor& editor) {
+  return std::string(reinterpret_cast<const char*>(editor.edit_text.data()), editor.edit_length);
+}
+
+std::string read_line(TextScreen& screen, KeyboardPort& keyboard, std::string_view prompt,
+                      bool stay_on_line) {
+  for (const char c : prompt) put_char(screen, static_cast<std::uint8_t>(c));
+  const bool from_console = keyboard.is_console();
+  LineEditor editor;
+  begin_entry(editor, screen);
+  for (;;) {
+    if (from_console && editor.typeahead_count > 0 && !keyboard.key_waiting()) {
+      flush_typeahead(editor, screen);
+    }
+    show_cursor(screen, waiting_shape(editor));
+    const std::optional<Key> key = keyboard.next_key();
+    hide_cursor(screen);
+    if (!key) end_of_input(editor, screen);
+    const KeyOutcome outcome = handle_key(editor, screen, *key, from_console);
+    if (outcome == KeyOutcome::enter) break;
+    if (outcome == KeyOutcome::break_key) {
+      screen.editing_mode = false;
+      keyboard.break_stop();
+    }
+  }
+  const int cursor_at_enter = editor.edit_cursor;
+  finish_entry(editor, screen);
+  screen.editing_mode = false;
+  if (screen.output_redirected) copy_to_output(screen, editor, cursor_at_enter);
+  // With standard output redirected and no keyboard either, the screen
+  // keeps the echo but gets no line end.
+  if (!stay_on_line && (from_console || !screen.output_redirected)) new_line(screen);
+  return copy_line(editor);
+}
+
+}  // namespace qevnet::console
