@@ -17,8 +17,11 @@ all: $(BUILD)/Makefile
 $(BUILD)/Makefile:
 	cmake -S . -B $(BUILD) -DQEVNET_TESTS=OFF
 
+# The applicant's answers land in build/demo/QEVNET.APP, not in the source tree.
 run: all
-	cd demo && ../$(BUILD)/qevnet
+	mkdir -p $(BUILD)/demo
+	cp demo/QEVNET.DAT $(BUILD)/demo/QEVNET.DAT
+	cd $(BUILD)/demo && ../qevnet
 
 test:
 	./tests/ensure_test_tools.sh

@@ -43,7 +43,7 @@ void enter_raw_mode(TerminalDevice& device) {
   raw.c_cflag |= CS8;
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
-  if (::tcsetattr(fd, TCSAFLUSH, &raw) != 0) return;
+  if (::tcsetattr(fd, TCSADRAIN, &raw) != 0) return;
   device.raw_fd = fd;
   device.raw = true;
 }
