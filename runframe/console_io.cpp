@@ -180,7 +180,9 @@ std::optional<Key> TerminalKeyboard::next_input_byte() {
     const ssize_t n = ::read(STDIN_FILENO, io.input.data(), io.input.size());
     io.input.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
     if (n < 0 && errno == EINTR) {
-      check_hang_up(frame_);
+      // A signal cut the wait short: a break or hang-up acts now, not at
+      // the next byte, which may be long in coming.
+      check_break(frame_);
       continue;
     }
     if (n <= 0) io.input_at_end = true;
