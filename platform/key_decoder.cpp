@@ -1,0 +1,200 @@
+#include "platform/key_decoder.h"
+
+#include <string_view>
+
+#include "platform/cp437.h"
+#include "platform/key_sequences.h"
+
+namespace qevnet::platform {
+namespace {
+
+constexpr std::uint8_t esc = 0x1B;
+constexpr std::uint8_t del = 0x7F;
+constexpr std::uint8_t backspace = 0x08;
+constexpr int x10_mouse_payload = 3;  // button, column, row
+
+bool is_letter(std::uint8_t byte) { return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z'); }
+bool is_final_byte(std::uint8_t byte) { return byte >= 0x40 && byte <= 0x7E; }
+bool is_body_byte(std::uint8_t byte) { return byte >= 0x20 && byte <= 0x3F; }
+
+Key alt_key(std::uint8_t byte) {
+  if (is_letter(byte)) return Key::alt_letter;
+  if ((byte >= '0' && byte <= '9') || byte == '-' || byte == '=') return Key::alt_digit;
+  return Key::other;
+}
+
+// Control bytes that line entry stores as characters (Ctrl+A, D, O, P, Q, S,
+// V to Z). The other ones edit, move, break or end the entry, so a typed
+// glyph that code page 437 keeps there must not come out as them.
+bool is_stored_control_byte(std::uint8_t byte) {
+  switch (byte) {
+    case 1: case 4: case 15: case 16: case 17: case 19:
+    case 22: case 23: case 24: case 25: case 26:
+      return true;
+    default:
+      return false;
+  }
+}
+
+Key character_key(char32_t code_point) {
+  const auto byte = cp437_byte(code_point);
+  if (!byte || (*byte < 0x20 && !is_stored_control_byte(*byte))) return Key::unrepresentable;
+  return byte_key(*byte);
+}
+
+}  // namespace
+
+KeyDecoder::KeyDecoder(InputCharset charset, bool pc_ansi_keys)
+    : charset_(charset), pc_ansi_keys_(pc_ansi_keys) {}
+
+void KeyDecoder::feed(std::uint8_t byte) {
+  if (state_ == State::ground || !continue_sequence(byte)) start(byte);
+}
+
+void KeyDecoder::timeout() {
+  switch (state_) {
+    case State::escape: put(byte_key(esc)); break;
+    case State::utf8: put_character(Key::unrepresentable); break;
+    default: break;  // a cut-off sequence is dropped
+  }
+  state_ = State::ground;
+  alt_ = false;
+}
+
+Key KeyDecoder::take_key() {
+  if (keys_.empty()) return Key::other;
+  const Key key = keys_.front();
+  keys_.pop_front();
+  return key;
+}
+
+bool KeyDecoder::continue_sequence(std::uint8_t byte) {
+  switch (state_) {
+    case State::escape: return continue_escape(byte);
+    case State::csi:
+    case State::ss3: return continue_body(byte);
+    case State::console_function:
+      state_ = State::ground;
+      if (!is_final_byte(byte)) return false;
+      put(console_function_key(static_cast<char>(byte)));
+      return true;
+    case State::mouse_report:
+      if (--mouse_bytes_left_ == 0) state_ = State::ground;
+      return true;
+    case State::utf8: return continue_utf8(byte);
+    case State::ground: break;
+  }
+  return false;
+}
+
+void KeyDecoder::start(std::uint8_t byte) {
+  if (byte == esc) {
+    state_ = State::escape;
+  } else if (byte == del) {
+    put(pc_ansi_keys_ ? Key::del : byte_key(backspace));
+  } else if (byte < 0x80 || charset_ == InputCharset::cp437) {
+    put_character(byte_key(byte));
+  } else {
+    begin_utf8(byte);
+  }
+}
+
+bool KeyDecoder::continue_escape(std::uint8_t byte) {
+  if (byte == esc) {  // the first ESC was the Esc key; the second may start a sequence
+    put(byte_key(esc));
+    return true;
+  }
+  if (byte == '[' || byte == 'O') {
+    state_ = byte == '[' ? State::csi : State::ss3;
+    body_length_ = 0;
+    body_overflow_ = false;
+    return true;
+  }
+  state_ = State::ground;
+  if (byte >= 0x80) {  // Alt with a character: decode the character, then report other
+    alt_ = true;
+    return false;
+  }
+  put(alt_key(byte));
+  return true;
+}
+
+bool KeyDecoder::continue_body(std::uint8_t byte) {
+  const std::string_view body(body_.data(), body_length_);
+  const char c = static_cast<char>(byte);
+  if (state_ == State::csi ? ends_csi(body, c) : is_final_byte(byte)) {
+    finish_body(c);
+    return true;
+  }
+  if (!is_body_byte(byte)) {
+    state_ = State::ground;
+    return false;
+  }
+  if (body_length_ == body_.size()) body_overflow_ = true;
+  else body_[body_length_++] = c;
+  return true;
+}
+
+void KeyDecoder::finish_body(char final_byte) {
+  const bool csi = state_ == State::csi;
+  state_ = State::ground;
+  if (body_overflow_) return;
+  const std::string_view body(body_.data(), body_length_);
+  if (csi && body.empty() && final_byte == 'M') {
+    state_ = State::mouse_report;
+    mouse_bytes_left_ = x10_mouse_payload;
+    return;
+  }
+  if (csi && body.empty() && final_byte == '[') {
+    state_ = State::console_function;
+    return;
+  }
+  const auto key = csi ? csi_key(body, final_byte) : ss3_key(body, final_byte, pc_ansi_keys_);
+  if (key) put(*key);
+}
+
+void KeyDecoder::begin_utf8(std::uint8_t lead) {
+  lowest_next_ = 0x80;
+  highest_next_ = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    continuation_left_ = 1;
+    code_point_ = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    continuation_left_ = 2;
+    code_point_ = lead & 0x0F;
+    if (lead == 0xE0) lowest_next_ = 0xA0;   // overlong
+    if (lead == 0xED) highest_next_ = 0x9F;  // surrogates
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    continuation_left_ = 3;
+    code_point_ = lead & 0x07;
+    if (lead == 0xF0) lowest_next_ = 0x90;   // overlong
+    if (lead == 0xF4) highest_next_ = 0x8F;  // above U+10FFFF
+  } else {  // a stray continuation byte, or a lead byte that is never valid
+    put_character(Key::unrepresentable);
+    return;
+  }
+  state_ = State::utf8;
+}
+
+bool KeyDecoder::continue_utf8(std::uint8_t byte) {
+  if (byte < lowest_next_ || byte > highest_next_) {
+    state_ = State::ground;
+    put_character(Key::unrepresentable);
+    return false;
+  }
+  lowest_next_ = 0x80;
+  highest_next_ = 0xBF;
+  code_point_ = (code_point_ << 6) | (byte & 0x3F);
+  if (--continuation_left_ == 0) {
+    state_ = State::ground;
+    put_character(character_key(code_point_));
+  }
+  return true;
+}
+
+void KeyDecoder::put_character(Key key) {
+  put(alt_ ? Key::other : key);
+  alt_ = false;
+}
+
+}  // namespace qevnet::platform

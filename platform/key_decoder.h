@@ -1,0 +1,82 @@
+#pragma once
+// Turns the bytes that the terminal sends into keys. A pure state machine:
+// no I/O and no clock. The caller feeds every byte it reads and, when input
+// goes quiet for escape_timeout_ms while mid_sequence() is true, calls
+// timeout(); that is how a lone Esc is told apart from the start of an
+// escape sequence.
+//
+// - ESC [ ... and ESC O ... are the escape sequences of platform/key_sequences.h.
+//   One that is unknown, cut off (by the timeout or by a byte that cannot
+//   belong to it), or longer than max_sequence_length bytes is dropped
+//   whole: its bytes never come out as keys. The byte that cut it off is
+//   then decoded afresh.
+// - ESC with a letter is Key::alt_letter, with a digit, '-' or '=' it is
+//   Key::alt_digit, with any other key Key::other. ESC ESC: the first is Esc.
+// - Control bytes 0x00..0x1F are their byte keys; Backspace is byte 8
+//   whether it comes as 0x08 or 0x7F, except that with PC ANSI keys 0x7F is
+//   Delete.
+// - Characters: in UTF-8 each character becomes its code page 437 byte.
+//   One with no byte, or whose byte would act as an editing or break key
+//   (U+2665 is byte 3, Ctrl+C), is Key::unrepresentable. Invalid UTF-8
+//   gives one Key::unrepresentable per maximal invalid part (a stray
+//   continuation byte, a bad lead byte, an overlong, surrogate or cut-off
+//   form) and never a byte key. In cp437 every byte 0x80..0xFF is the
+//   character it is.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+
+#include "platform/key.h"
+
+namespace qevnet::platform {
+
+enum class InputCharset { utf8, cp437 };
+
+class KeyDecoder {
+ public:
+  // How long the caller waits after ESC (or a partial sequence) before timeout().
+  static constexpr int escape_timeout_ms = 50;
+  // Parameter and intermediate bytes kept of one sequence; longer ones are dropped.
+  static constexpr std::size_t max_sequence_length = 32;
+
+  KeyDecoder(InputCharset charset, bool pc_ansi_keys);
+
+  void feed(std::uint8_t byte);  // decoded keys are queued in order
+  // Input went quiet: a pending lone ESC becomes Esc (byte key 27), a
+  // cut-off sequence is dropped, a cut-off UTF-8 character is unrepresentable.
+  void timeout();
+  // True while bytes of an unfinished sequence or character are held.
+  bool mid_sequence() const { return state_ != State::ground; }
+  bool has_key() const { return !keys_.empty(); }
+  Key take_key();  // the oldest queued key; Key::other when there is none
+
+ private:
+  enum class State { ground, escape, csi, ss3, console_function, mouse_report, utf8 };
+
+  bool continue_sequence(std::uint8_t byte);  // false: the byte is not part of it
+  void start(std::uint8_t byte);
+  bool continue_escape(std::uint8_t byte);
+  bool continue_body(std::uint8_t byte);
+  void finish_body(char final_byte);
+  void begin_utf8(std::uint8_t lead);
+  bool continue_utf8(std::uint8_t byte);
+  void put(Key key) { keys_.push_back(key); }
+  void put_character(Key key);
+
+  InputCharset charset_;
+  bool pc_ansi_keys_;
+  State state_ = State::ground;
+  std::array<char, max_sequence_length> body_{};  // between the introducer and the final byte
+  std::size_t body_length_ = 0;
+  bool body_overflow_ = false;
+  int mouse_bytes_left_ = 0;      // payload of an X10 mouse report still to skip
+  char32_t code_point_ = 0;       // UTF-8 character being decoded
+  int continuation_left_ = 0;
+  std::uint8_t lowest_next_ = 0;  // range of the next continuation byte,
+  std::uint8_t highest_next_ = 0; // which rules out overlongs and surrogates
+  bool alt_ = false;              // ESC came before the character being decoded
+  std::deque<Key> keys_;
+};
+
+}  // namespace qevnet::platform
