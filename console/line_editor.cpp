@@ -1,5 +1,6 @@
 #include "console/line_editor.h"
 
+#include <exception>
 #include <new>
 
 #include "console/line_edits.h"
@@ -103,6 +104,23 @@ std::string copy_line(const LineEditor& editor) {
   runframe::raise_error(runframe::error::input_past_end);
 }
 
+// However the entry ends, later output interprets control bytes again; an
+// error out of the keyboard does not leave the cursor showing either.
+class EntryScope {
+ public:
+  explicit EntryScope(TextScreen& screen) : screen_(screen), exceptions_(std::uncaught_exceptions()) {}
+  EntryScope(const EntryScope&) = delete;
+  EntryScope& operator=(const EntryScope&) = delete;
+  ~EntryScope() {
+    screen_.editing_mode = false;
+    if (std::uncaught_exceptions() > exceptions_) hide_cursor(screen_);
+  }
+
+ private:
+  TextScreen& screen_;
+  int exceptions_;
+};
+
 }  // namespace
 
 void begin_entry(LineEditor& editor, TextScreen& screen) {
@@ -150,6 +168,7 @@ std::string read_line(TextScreen& screen, KeyboardPort& keyboard, std::string_vi
   for (const char c : prompt) put_char(screen, static_cast<std::uint8_t>(c));
   const bool from_console = keyboard.is_console();
   LineEditor editor;
+  const EntryScope scope(screen);
   begin_entry(editor, screen);
   for (;;) {
     if (from_console && editor.typeahead_count > 0 && !keyboard.key_waiting()) {

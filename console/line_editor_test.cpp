@@ -354,14 +354,26 @@ TEST(LineEditor, KeyLineStaysOnAfterTheEntry) {
 }
 
 TEST(LineEditor, BreakMovesToTheEndAndStopsWithoutStoring) {
+  for (const bool console : {true, false}) {
+    SCOPED_TRACE(console ? "keyboard" : "standard input");
+    TextScreen screen = form_screen();
+    ScriptedKeyboard keyboard(screen, console);
+    keyboard.type(keys("abc", Key::home)).burst(keys("XY\x03"));
+    EXPECT_THROW(read_line(screen, keyboard, "", false), BreakStopped);
+    EXPECT_EQ(keyboard.break_stops, 1);
+    expect_shown(screen.cells, 4, 10, "XYc.");  // the gathered characters went in first
+    EXPECT_EQ(screen.cursor_column, 13);
+    EXPECT_FALSE(screen.editing_mode);
+  }
+}
+
+TEST(LineEditor, ErrorWhileWaitingEndsTheEntryCleanly) {
   TextScreen screen = form_screen();
   ScriptedKeyboard keyboard(screen);
-  keyboard.type(keys("abc", Key::home)).burst(keys("XY\x03"));
-  EXPECT_THROW(read_line(screen, keyboard, "", false), BreakStopped);
-  EXPECT_EQ(keyboard.break_stops, 1);
-  expect_shown(screen.cells, 4, 10, "XYc.");  // the queued characters went in first
-  EXPECT_EQ(screen.cursor_column, 13);
+  keyboard.type(keys("ab"));
+  EXPECT_THROW(read_line(screen, keyboard, "", false), OutOfKeys);
   EXPECT_FALSE(screen.editing_mode);
+  EXPECT_FALSE(screen.cursor_shown);
 }
 
 TEST(LineEditor, StandardInputBytesActAsKeys) {
