@@ -18,9 +18,9 @@ void close_every_file(RunFrame& frame) {
 // A short settling pause before the prompt's wait, so that a key still
 // bouncing from the last entry is not taken as the answer.
 void settle() {
-  for (volatile int round = 0; round < 200; ++round)
-    for (volatile int step = 0; step < 1000; ++step) {
-    }
+  volatile int steps = 0;
+  for (int round = 0; round < 200; ++round)
+    for (int step = 0; step < 1000; ++step) steps = steps + 1;
 }
 
 void wait_for_any_key(RunFrame& frame) {
