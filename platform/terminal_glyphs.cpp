@@ -1,0 +1,76 @@
+#include "platform/terminal_glyphs.h"
+
+#include <array>
+
+#include "platform/cp437.h"
+
+namespace qevnet::platform {
+namespace {
+
+// Printable stand-ins for the glyphs of the control range, for terminals that
+// take raw code page 437: the nearest shape among the bytes that are safe.
+constexpr std::array<std::uint8_t, 32> control_range_look_alikes = {
+    0x20,  // 0x00 blank        -> space
+    'O',   // 0x01 ☺ white face -> O
+    0xE9,  // 0x02 ☻ black face -> Θ
+    'v',   // 0x03 ♥            -> v
+    0xFE,  // 0x04 ♦            -> ■
+    '&',   // 0x05 ♣            -> &
+    '^',   // 0x06 ♠            -> ^
+    0xF9,  // 0x07 •            -> ∙
+    0xDB,  // 0x08 ◘            -> █
+    'o',   // 0x09 ○            -> o
+    0xDB,  // 0x0A ◙            -> █
+    0xEB,  // 0x0B ♂            -> δ
+    '+',   // 0x0C ♀            -> +
+    'd',   // 0x0D ♪            -> d
+    'd',   // 0x0E ♫            -> d
+    '*',   // 0x0F ☼            -> *
+    '>',   // 0x10 ►            -> >
+    '<',   // 0x11 ◄            -> <
+    0xB3,  // 0x12 ↕            -> │
+    '!',   // 0x13 ‼            -> !
+    'P',   // 0x14 ¶            -> P
+    'S',   // 0x15 §            -> S
+    0xDC,  // 0x16 ▬            -> ▄
+    0xC1,  // 0x17 ↨            -> ┴
+    '^',   // 0x18 ↑            -> ^
+    'v',   // 0x19 ↓            -> v
+    '>',   // 0x1A →            -> >
+    '<',   // 0x1B ←            -> <
+    0xC0,  // 0x1C ∟            -> └
+    0xC4,  // 0x1D ↔            -> ─
+    '^',   // 0x1E ▲            -> ^
+    'v',   // 0x1F ▼            -> v
+};
+constexpr std::uint8_t house_look_alike = 0xEF;  // 0x7F ⌂ -> ∩
+
+}  // namespace
+
+std::uint8_t raw_cp437_byte(std::uint8_t byte) {
+  if (byte < 0x20) return control_range_look_alikes[byte];
+  if (byte == 0x7F) return house_look_alike;
+  if (byte == 0xFF) return 0x20;
+  return byte;
+}
+
+std::uint8_t display_byte(std::uint8_t byte, Charset charset) {
+  if (is_blank_glyph(byte)) return 0x20;
+  return charset == Charset::cp437 ? raw_cp437_byte(byte) : byte;
+}
+
+void append_glyph(std::string& out, std::uint8_t display, Charset charset) {
+  if (charset == Charset::cp437) {
+    out += static_cast<char>(raw_cp437_byte(display));
+  } else {
+    append_utf8(out, cp437_glyph(display));
+  }
+}
+
+int glyph_size(std::uint8_t display, Charset charset) {
+  if (charset == Charset::cp437) return 1;
+  const char32_t glyph = cp437_glyph(display);
+  return glyph < 0x80 ? 1 : glyph < 0x800 ? 2 : 3;
+}
+
+}  // namespace qevnet::platform

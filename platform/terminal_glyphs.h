@@ -1,0 +1,34 @@
+#pragma once
+// Cell bytes as they are sent to the terminal: every byte shows its code page
+// 437 glyph, and none reaches the terminal as a control byte.
+#include <cstdint>
+#include <string>
+
+#include "platform/terminal_profile.h"
+
+namespace qevnet::platform {
+
+// 0x00, 0x20 and 0xFF all show an empty cell.
+constexpr bool is_blank_glyph(std::uint8_t byte) {
+  return byte == 0x00 || byte == 0x20 || byte == 0xFF;
+}
+
+// The byte sent for `byte` to a terminal that takes raw code page 437. The
+// control range 0x01..0x1F and 0x7F would be acted on rather than drawn, so
+// those glyphs go as a printable look-alike; blanks go as 0x20; every other
+// byte goes as itself. The result is never below 0x20 and never 0x7F.
+std::uint8_t raw_cp437_byte(std::uint8_t byte);
+
+// The glyph byte that the terminal ends up showing: two cell bytes with the
+// same display byte look the same. Blanks are 0x20; with raw code page 437
+// the look-alikes of raw_cp437_byte.
+std::uint8_t display_byte(std::uint8_t byte, Charset charset);
+
+// Appends what the terminal is sent for the glyph of a display byte: UTF-8,
+// or the raw byte.
+void append_glyph(std::string& out, std::uint8_t display, Charset charset);
+
+// How many bytes append_glyph appends.
+int glyph_size(std::uint8_t display, Charset charset);
+
+}  // namespace qevnet::platform

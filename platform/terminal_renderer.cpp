@@ -1,0 +1,279 @@
+#include "platform/terminal_renderer.h"
+
+#include <algorithm>
+
+#include "platform/terminal_glyphs.h"
+
+namespace qevnet::platform {
+namespace {
+
+// An update that writes more cells than this hides the cursor while it draws,
+// so that the cursor is not seen jumping about; typing and small echoes don't.
+constexpr int cells_drawn_with_cursor_shown = 4;
+// Longest run of unchanged cells that may be sent again instead of a move.
+constexpr int longest_resent_run = 12;
+
+constexpr const char* hide_cursor = "\x1b[?25l";
+constexpr const char* show_cursor = "\x1b[?25h";
+
+// The picture that one render leaves on the terminal.
+struct Frame {
+  int rows = 0;  // the part of the picture that fits: terminal rows 1..rows,
+  int columns = 0;  // columns 1..columns
+  int row_offset = 0;
+  std::array<ShownCell, model_rows * model_columns> cells{};
+  std::optional<TerminalPosition> cursor;  // none: hidden
+  bool half_block = false;
+  TerminalPosition cursor_position;  // also when hidden
+};
+
+int index_of(TerminalPosition at) { return (at.row - 1) * model_columns + (at.column - 1); }
+
+ShownCell shown_cell(std::uint8_t byte, std::uint8_t attribute, Charset charset) {
+  if (is_blank_glyph(byte)) return {0x20, static_cast<std::uint8_t>(attribute & 0x70)};
+  return {display_byte(byte, charset), attribute};
+}
+
+bool is_blank(ShownCell cell) { return cell.glyph == 0x20; }
+
+Frame make_frame(std::span<const std::uint8_t, model_cell_bytes> cells, const CursorView& cursor,
+                 int terminal_rows, int terminal_columns, Charset charset) {
+  Frame frame;
+  frame.rows = std::min(terminal_rows, model_rows);
+  frame.columns = std::min(terminal_columns, model_columns);
+  const int row = std::clamp(cursor.row, 1, model_rows);
+  const int column = std::clamp(cursor.column, 1, model_columns);
+  // A terminal with fewer rows shows the rows up to the cursor's.
+  frame.row_offset = std::max(0, row - frame.rows);
+  for (int r = 1; r <= frame.rows; ++r) {
+    for (int c = 1; c <= frame.columns; ++c) {
+      const std::size_t model = ((r - 1 + frame.row_offset) * model_columns + (c - 1)) * 2;
+      frame.cells[index_of({r, c})] = shown_cell(cells[model], cells[model + 1], charset);
+    }
+  }
+  frame.cursor_position = {row - frame.row_offset, std::min(column, frame.columns)};
+  if (cursor.visible) frame.cursor = frame.cursor_position;
+  frame.half_block = cursor.half_block;
+  return frame;
+}
+
+std::string count_parameter(int n) { return n == 1 ? std::string() : std::to_string(n); }
+
+std::string absolute_move(TerminalPosition to) {
+  if (to.column == 1) return "\x1b[" + count_parameter(to.row) + "H";
+  return "\x1b[" + std::to_string(to.row) + ';' + std::to_string(to.column) + 'H';
+}
+
+std::string relative_move(TerminalPosition from, TerminalPosition to) {
+  std::string move;
+  if (to.row < from.row) move += "\x1b[" + count_parameter(from.row - to.row) + 'A';
+  if (to.row > from.row) move += "\x1b[" + count_parameter(to.row - from.row) + 'B';
+  if (to.column > from.column) move += "\x1b[" + count_parameter(to.column - from.column) + 'C';
+  if (to.column < from.column) move += "\x1b[" + count_parameter(from.column - to.column) + 'D';
+  return move;
+}
+
+// The shortest move; empty when the cursor is already there.
+std::string cursor_move(std::optional<TerminalPosition> from, TerminalPosition to) {
+  if (from == to) return {};
+  std::string absolute = absolute_move(to);
+  if (!from) return absolute;
+  std::string relative = relative_move(*from, to);
+  return relative.size() < absolute.size() ? relative : absolute;
+}
+
+// One way of bringing the terminal up to date: the bytes so far and what the
+// terminal shows after them.
+struct Update {
+  TerminalState state;
+  std::string bytes;
+  int cells_changed = 0;  // not counting unchanged cells sent again
+  bool erased = false;
+};
+
+class UpdateWriter {
+ public:
+  UpdateWriter(Update& update, const TerminalProfile& profile, int terminal_columns)
+      : update_(update), profile_(profile), terminal_columns_(terminal_columns) {}
+
+  // Erases in black: the whole terminal then shows blank black cells.
+  void erase() {
+    append_sgr(update_.bytes, update_.state.sgr, 0x00, true, profile_.colours);
+    update_.bytes += "\x1b[2J";
+    update_.state.cells.fill(ShownCell{});
+    update_.state.cursor.reset();  // some terminals home the cursor, others leave it
+    update_.state.content_known = true;
+    update_.erased = true;
+  }
+
+  // Writes every cell of `frame` that the terminal does not show yet.
+  void write_changes(const Frame& frame) {
+    for (int r = 1; r <= frame.rows; ++r) {
+      for (int c = 1; c <= frame.columns; ++c) {
+        const TerminalPosition at{r, c};
+        const ShownCell cell = frame.cells[index_of(at)];
+        if (update_.state.cells[index_of(at)] == cell) continue;
+        reach(frame, at);
+        write_cell(at, cell);
+        ++update_.cells_changed;
+      }
+    }
+  }
+
+  void place_cursor(const Frame& frame) {
+    if (!frame.cursor) return;
+    update_.bytes += cursor_move(update_.state.cursor, *frame.cursor);
+    update_.state.cursor = frame.cursor;
+    if (update_.state.half_block != frame.half_block) {
+      update_.bytes += frame.half_block ? "\x1b[2 q" : "\x1b[4 q";
+      update_.state.half_block = frame.half_block;
+    }
+    if (update_.state.cursor_visible != true) {
+      update_.bytes += show_cursor;
+      update_.state.cursor_visible = true;
+    }
+  }
+
+ private:
+  // Brings the cursor to `at`: by a move, or by sending the unchanged cells
+  // in between again when that is cheaper.
+  void reach(const Frame& frame, TerminalPosition at) {
+    const auto from = update_.state.cursor;
+    if (from == at) return;
+    const std::string move = cursor_move(from, at);
+    if (from && from->row == at.row && from->column < at.column &&
+        at.column - from->column <= longest_resent_run &&
+        resend_cost(frame, *from, at) < move.size() + sgr_cost(update_.state.sgr, frame, at)) {
+      for (TerminalPosition p = *from; p.column < at.column; ++p.column) {
+        write_cell(p, frame.cells[index_of(p)]);
+      }
+      return;
+    }
+    update_.bytes += move;
+    update_.state.cursor = at;
+  }
+
+  std::size_t sgr_cost(SgrState sgr, const Frame& frame, TerminalPosition at) const {
+    std::string scratch;
+    const ShownCell cell = frame.cells[index_of(at)];
+    append_sgr(scratch, sgr, cell.attribute, is_blank(cell), profile_.colours);
+    return scratch.size();
+  }
+
+  // Bytes for sending the cells from `from` up to `at` again, and the
+  // rendition `at` then needs.
+  std::size_t resend_cost(const Frame& frame, TerminalPosition from, TerminalPosition at) const {
+    SgrState sgr = update_.state.sgr;
+    std::string scratch;
+    for (TerminalPosition p = from; p.column < at.column; ++p.column) {
+      const ShownCell cell = frame.cells[index_of(p)];
+      append_sgr(scratch, sgr, cell.attribute, is_blank(cell), profile_.colours);
+      append_glyph(scratch, cell.glyph, profile_.charset);
+    }
+    return scratch.size() + sgr_cost(sgr, frame, at);
+  }
+
+  void write_cell(TerminalPosition at, ShownCell cell) {
+    append_sgr(update_.bytes, update_.state.sgr, cell.attribute, is_blank(cell), profile_.colours);
+    append_glyph(update_.bytes, cell.glyph, profile_.charset);
+    update_.state.cells[index_of(at)] = cell;
+    // With autowrap off a write into the last column leaves the cursor in a
+    // place that terminals do not agree on.
+    if (at.column >= terminal_columns_) {
+      update_.state.cursor.reset();
+    } else {
+      update_.state.cursor = TerminalPosition{at.row, at.column + 1};
+    }
+  }
+
+  Update& update_;
+  const TerminalProfile& profile_;
+  int terminal_columns_;
+};
+
+// No repaint after an erase can be shorter than this: the erase and one
+// byte for every cell that is not blank black.
+std::size_t least_repaint_size(const Frame& frame) {
+  std::size_t size = 4;
+  for (int r = 1; r <= frame.rows; ++r) {
+    for (int c = 1; c <= frame.columns; ++c) {
+      if (!(frame.cells[index_of({r, c})] == ShownCell{})) ++size;
+    }
+  }
+  return size;
+}
+
+// The whole output of one render done one way: erasing first or not.
+Update make_update(const TerminalState& shown, const Frame& frame, const TerminalProfile& profile,
+                   int terminal_columns, bool erase) {
+  Update update{shown, {}, 0, false};
+  UpdateWriter writer(update, profile, terminal_columns);
+  if (erase) writer.erase();
+  update.state.row_offset = frame.row_offset;
+  writer.write_changes(frame);
+  const bool hide_first = shown.cursor_visible != false &&
+                          (!frame.cursor || update.erased ||
+                           update.cells_changed > cells_drawn_with_cursor_shown);
+  if (hide_first) {
+    update.bytes.insert(0, hide_cursor);
+    update.state.cursor_visible = false;
+  }
+  writer.place_cursor(frame);
+  return update;
+}
+
+}  // namespace
+
+TerminalRenderer::TerminalRenderer(TerminalProfile profile) : profile_(profile) {}
+
+void TerminalRenderer::set_size(int rows, int columns) {
+  rows_ = std::max(rows, 1);
+  columns_ = std::max(columns, 1);
+  invalidate();
+}
+
+void TerminalRenderer::invalidate() {
+  shown_.content_known = false;
+  shown_.cursor.reset();
+  shown_.sgr = SgrState{};
+  shown_.cursor_visible.reset();
+  shown_.half_block.reset();
+}
+
+std::string TerminalRenderer::render(std::span<const std::uint8_t, model_cell_bytes> cells,
+                                     const CursorView& cursor, int bells) {
+  const Frame frame = make_frame(cells, cursor, rows_, columns_, profile_.charset);
+  std::optional<Update> update;
+  if (shown_.content_known && shown_.row_offset == frame.row_offset) {
+    update = make_update(shown_, frame, profile_, columns_, false);
+  }
+  if (!update || update->bytes.size() > least_repaint_size(frame)) {
+    Update repaint = make_update(shown_, frame, profile_, columns_, true);
+    if (!update || repaint.bytes.size() < update->bytes.size()) update = std::move(repaint);
+  }
+  if (bells > 0) update->bytes += '\a';
+  shown_ = update->state;
+  last_cursor_ = frame.cursor_position;
+  return std::move(update->bytes);
+}
+
+std::string TerminalRenderer::enter_sequence() {
+  shown_.cursor_visible = false;
+  return std::string("\x1b[?7l") + hide_cursor;
+}
+
+std::string TerminalRenderer::leave_sequence() {
+  std::string bytes = "\x1b[0m\x1b[?7h";
+  shown_.sgr = SgrState{true, std::nullopt, std::nullopt, false};
+  if (last_cursor_) {
+    bytes += absolute_move(*last_cursor_);
+    shown_.cursor = last_cursor_;
+  }
+  bytes += "\x1b[0 q";
+  bytes += show_cursor;
+  shown_.half_block.reset();
+  shown_.cursor_visible = true;
+  return bytes;
+}
+
+}  // namespace qevnet::platform

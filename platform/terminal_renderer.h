@@ -1,0 +1,106 @@
+#pragma once
+// Turns the 80x25 cell memory and the cursor into the bytes that bring the
+// terminal up to date. Pure: no I/O; the caller sends what it returns.
+//
+// Everything the renderer sends (ESC is 0x1B, CSI is ESC [):
+//   CSI ? 7 l        autowrap off, so that writing the last column never wraps
+//                    or scrolls (enter)
+//   CSI ? 7 h        autowrap on again (leave)
+//   CSI ? 25 l       hide the cursor: at start, for a bigger update, or when it goes hidden
+//   CSI ? 25 h       show the cursor
+//   CSI 4 SP q       cursor shape: steady underline (the normal cursor)
+//   CSI 2 SP q       cursor shape: steady block (stands in for the insert cursor's half block)
+//   CSI 0 SP q       cursor shape: the terminal's default (leave)
+//   CSI r ; c H      move the cursor to row r, column c (CSI r H: column 1; CSI H: home)
+//   CSI n A / B      move the cursor up / down n rows (CSI A: one row)
+//   CSI n C / D      move the cursor right / left n columns (CSI C: one column)
+//   CSI 2 J          erase the whole screen in the current background colour
+//   CSI ... m        rendition, parameters joined by ';':
+//                      0 reset, 5 blink on, 25 blink off,
+//                      30-37 / 90-97 foreground, 40-47 background (16 colours),
+//                      38;2;r;g;b / 48;2;r;g;b foreground / background (truecolor)
+//   BEL (0x07)       the bell, at most one a render
+//   glyphs           UTF-8, or raw code page 437 bytes 0x20..0x7E and 0x80..0xFE
+//                    (see platform/terminal_glyphs.h); never another control byte
+// No alternate screen, no scroll region, no erase-in-line, no CR or LF: the
+// cursor's position is always set by the moves above.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "platform/terminal_profile.h"
+#include "platform/terminal_sgr.h"
+
+namespace qevnet::platform {
+
+inline constexpr int model_rows = 25;
+inline constexpr int model_columns = 80;
+inline constexpr std::size_t model_cell_bytes = model_rows * model_columns * 2;
+
+// Row 1..25, column 1..80 (the caller maps a pending wrap, column 81, to 80).
+struct CursorView {
+  bool visible = false;
+  int row = 1;
+  int column = 1;
+  bool half_block = false;
+};
+
+// A position on the terminal, counted from 1.
+struct TerminalPosition {
+  int row = 1;
+  int column = 1;
+  bool operator==(const TerminalPosition&) const = default;
+};
+
+// One cell as the terminal shows it: the display byte of its glyph and its
+// attribute, with only the background kept for a blank.
+struct ShownCell {
+  std::uint8_t glyph = 0x20;
+  std::uint8_t attribute = 0x00;
+  bool operator==(const ShownCell&) const = default;
+};
+
+// What the terminal is known to show.
+struct TerminalState {
+  bool content_known = false;  // false: the next render erases and paints everything
+  int row_offset = 0;          // model row shown on terminal row 1, less one
+  std::array<ShownCell, model_rows * model_columns> cells{};  // by terminal row and column
+  std::optional<TerminalPosition> cursor;  // none: not known (after the last column, an erase)
+  SgrState sgr;
+  std::optional<bool> cursor_visible;
+  std::optional<bool> half_block;          // the cursor shape last set
+};
+
+class TerminalRenderer {
+ public:
+  explicit TerminalRenderer(TerminalProfile profile);
+
+  // The terminal's size; forgets what it shows. A larger terminal shows the
+  // picture at its top left, a smaller one what fits.
+  void set_size(int rows, int columns);
+  // Forget what the terminal shows: the next render repaints everything.
+  void invalidate();
+
+  // The bytes that bring the terminal from what it showed after the last
+  // render to `cells` and `cursor`, and one BEL when `bells` is above 0.
+  std::string render(std::span<const std::uint8_t, model_cell_bytes> cells,
+                     const CursorView& cursor, int bells);
+
+  // Sent once at the start: autowrap off, cursor hidden. The screen is not
+  // switched: what the program leaves on it stays there.
+  std::string enter_sequence();
+  // Sent at every end: rendition reset, autowrap on, the cursor at the last
+  // rendered cursor position, in the terminal's default shape, shown.
+  std::string leave_sequence();
+
+ private:
+  TerminalProfile profile_;
+  int rows_ = model_rows;  // the terminal's size
+  int columns_ = model_columns;
+  TerminalState shown_;
+  std::optional<TerminalPosition> last_cursor_;  // where leave_sequence puts the cursor
+};
+
+}  // namespace qevnet::platform
