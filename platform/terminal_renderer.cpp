@@ -164,13 +164,14 @@ class UpdateWriter {
   // rendition `at` then needs.
   std::size_t resend_cost(const Frame& frame, TerminalPosition from, TerminalPosition at) const {
     SgrState sgr = update_.state.sgr;
-    std::string scratch;
+    std::string renditions;
+    std::size_t glyphs = 0;
     for (TerminalPosition p = from; p.column < at.column; ++p.column) {
       const ShownCell cell = frame.cells[index_of(p)];
-      append_sgr(scratch, sgr, cell.attribute, is_blank(cell), profile_.colours);
-      append_glyph(scratch, cell.glyph, profile_.charset);
+      append_sgr(renditions, sgr, cell.attribute, is_blank(cell), profile_.colours);
+      glyphs += glyph_size(cell.glyph, profile_.charset);
     }
-    return scratch.size() + sgr_cost(sgr, frame, at);
+    return renditions.size() + glyphs + sgr_cost(sgr, frame, at);
   }
 
   void write_cell(TerminalPosition at, ShownCell cell) {

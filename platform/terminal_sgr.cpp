@@ -74,6 +74,10 @@ void append_sgr(std::string& out, SgrState& state, std::uint8_t attribute, bool 
   const Wanted wanted{static_cast<std::uint8_t>(attribute & 0x0F),
                       static_cast<std::uint8_t>((attribute >> 4) & 0x07),
                       (attribute & 0x80) != 0, blank};
+  if (state.known && state.background == wanted.background &&
+      (blank || (state.foreground == wanted.foreground && state.blink == wanted.blink))) {
+    return;  // the common case, without building any text
+  }
   const std::string reset = reset_parameters(wanted, depth);
   const std::string change = state.known ? change_parameters(state, wanted, depth) : reset;
   if (state.known && change.empty()) return;
