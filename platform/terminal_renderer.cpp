@@ -96,11 +96,12 @@ class UpdateWriter {
   UpdateWriter(Update& update, const TerminalProfile& profile, int terminal_columns)
       : update_(update), profile_(profile), terminal_columns_(terminal_columns) {}
 
-  // Erases in black: the whole terminal then shows blank black cells.
-  void erase() {
-    append_sgr(update_.bytes, update_.state.sgr, 0x00, true, profile_.colours);
+  // Erases in `background`: the whole terminal then shows blank cells of it.
+  void erase(std::uint8_t background) {
+    const auto attribute = static_cast<std::uint8_t>(background << 4);
+    append_sgr(update_.bytes, update_.state.sgr, attribute, true, profile_.colours);
     update_.bytes += "\x1b[2J";
-    update_.state.cells.fill(ShownCell{});
+    update_.state.cells.fill(ShownCell{0x20, attribute});
     update_.state.cursor.reset();  // some terminals home the cursor, others leave it
     update_.state.content_known = true;
     update_.erased = true;
@@ -193,23 +194,36 @@ class UpdateWriter {
 };
 
 // No repaint after an erase can be shorter than this: the erase and one
-// byte for every cell that is not blank black.
+// byte for every cell that is not blank.
 std::size_t least_repaint_size(const Frame& frame) {
   std::size_t size = 4;
   for (int r = 1; r <= frame.rows; ++r) {
     for (int c = 1; c <= frame.columns; ++c) {
-      if (!(frame.cells[index_of({r, c})] == ShownCell{})) ++size;
+      if (!is_blank(frame.cells[index_of({r, c})])) ++size;
     }
   }
   return size;
 }
 
-// The whole output of one render done one way: erasing first or not.
+// The background of most blank cells: erasing in it leaves the fewest to draw.
+std::uint8_t most_common_blank_background(const Frame& frame) {
+  std::array<int, 8> count{};
+  for (int r = 1; r <= frame.rows; ++r) {
+    for (int c = 1; c <= frame.columns; ++c) {
+      const ShownCell cell = frame.cells[index_of({r, c})];
+      if (is_blank(cell)) ++count[cell.attribute >> 4];
+    }
+  }
+  return static_cast<std::uint8_t>(std::max_element(count.begin(), count.end()) - count.begin());
+}
+
+// The whole output of one render done one way: erasing first in a given
+// background, or not.
 Update make_update(const TerminalState& shown, const Frame& frame, const TerminalProfile& profile,
-                   int terminal_columns, bool erase) {
+                   int terminal_columns, std::optional<std::uint8_t> erase_background) {
   Update update{shown, {}, 0, false};
   UpdateWriter writer(update, profile, terminal_columns);
-  if (erase) writer.erase();
+  if (erase_background) writer.erase(*erase_background);
   update.state.row_offset = frame.row_offset;
   writer.write_changes(frame);
   const bool hide_first = shown.cursor_visible != false &&
@@ -245,12 +259,19 @@ std::string TerminalRenderer::render(std::span<const std::uint8_t, model_cell_by
                                      const CursorView& cursor, int bells) {
   const Frame frame = make_frame(cells, cursor, rows_, columns_, profile_.charset);
   std::optional<Update> update;
-  if (shown_.content_known && shown_.row_offset == frame.row_offset) {
-    update = make_update(shown_, frame, profile_, columns_, false);
-  }
+  auto consider = [&](std::optional<std::uint8_t> erase_background) {
+    Update candidate = make_update(shown_, frame, profile_, columns_, erase_background);
+    if (!update || candidate.bytes.size() < update->bytes.size()) update = std::move(candidate);
+  };
+  if (shown_.content_known && shown_.row_offset == frame.row_offset) consider(std::nullopt);
   if (!update || update->bytes.size() > least_repaint_size(frame)) {
-    Update repaint = make_update(shown_, frame, profile_, columns_, true);
-    if (!update || repaint.bytes.size() < update->bytes.size()) update = std::move(repaint);
+    // Black, so that a larger terminal shows black around the picture; a
+    // terminal no larger than the picture may be erased in its main colour.
+    consider(0);
+    const std::uint8_t main_background = most_common_blank_background(frame);
+    if (rows_ <= model_rows && columns_ <= model_columns && main_background != 0) {
+      consider(main_background);
+    }
   }
   if (bells > 0) update->bytes += '\a';
   shown_ = update->state;

@@ -85,6 +85,10 @@ class TerminalRenderer {
 
   // The bytes that bring the terminal from what it showed after the last
   // render to `cells` and `cursor`, and one BEL when `bells` is above 0.
+  // The shortest of: sending the changed cells, or erasing and sending the
+  // cells that are not blank. A terminal whose content is unknown is always
+  // erased: in black, or, when no part of the terminal lies outside the
+  // picture, in the background of most of its blank cells.
   std::string render(std::span<const std::uint8_t, model_cell_bytes> cells,
                      const CursorView& cursor, int bells);
 

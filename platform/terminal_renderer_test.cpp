@@ -345,6 +345,28 @@ TEST(TerminalRenderer, ErasesWhenThatIsCheaperThanTheChanges) {
   session.expect_shows(cleared, CursorView{true, 1, 1, false});
 }
 
+TEST(TerminalRenderer, ErasesInTheMainBackgroundWhenNothingLiesOutsideThePicture) {
+  struct Case {
+    int rows, columns;
+    const char* erase;
+  };
+  const Case cases[] = {
+      {25, 80, "\x1b[0;44m\x1b[2J"},
+      {24, 80, "\x1b[0;44m\x1b[2J"},
+      {25, 81, "\x1b[0;40m\x1b[2J"},  // black around the picture
+      {26, 80, "\x1b[0;40m\x1b[2J"},
+  };
+  Cells cells = blank_cells(0x1F);
+  put(cells, 3, 3, "Name:", 0x1E);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.rows << "x" << c.columns);
+    Session session(utf8_16, c.rows, c.columns);
+    const std::string out = session.render(cells, CursorView{});
+    EXPECT_TRUE(out.starts_with(c.erase)) << out;
+    session.expect_shows(cells, CursorView{});
+  }
+}
+
 TEST(TerminalRenderer, InvalidateRepaintsEverything) {
   for (const auto& profile : all_profiles) {
     SCOPED_TRACE(profile_name(profile));
