@@ -1,0 +1,75 @@
+// The error screen and the terminal's settings at the ends that do not go
+// through the closing text.
+#include <signal.h>
+
+#include <chrono>
+
+#include "tests/support/terminal_test.h"
+
+namespace qevnet::tests {
+namespace {
+
+using namespace std::chrono_literals;
+
+class ErrorScreen : public TerminalTest {};
+
+TEST_F(ErrorScreen, MissingFormImageShowsBothLinesAndEndsAtOnce) {
+  start();
+  const auto began = std::chrono::steady_clock::now();
+  const auto status = terminal().wait_for_exit(5s);
+  ASSERT_TRUE(status) << "the program did not end by itself";
+  EXPECT_LT(std::chrono::steady_clock::now() - began, 3s) << "it must not wait for a key";
+  EXPECT_EQ(*status, 0);
+
+  const ScreenGrid grid = terminal().screen();
+  EXPECT_TRUE(screen_reads(grid, error_rows())) << grid.dump();
+  for (int row = 1; row <= 2; ++row) {
+    const std::string text = error_rows()[static_cast<std::size_t>(row - 1)];
+    for (int column = 1; column <= static_cast<int>(text.size()); ++column) {
+      SCOPED_TRACE(testing::Message() << "row " << row << " column " << column);
+      const auto wrong = cell_mismatch(grid.at(row, column),
+                                       static_cast<std::uint8_t>(text[column - 1]), 0x07);
+      EXPECT_FALSE(wrong) << *wrong;
+    }
+  }
+  EXPECT_FALSE(application_file_exists());
+  expect_terminal_restored();
+}
+
+TEST_F(ErrorScreen, EndOfRedirectedInputBeforeTheLastAnswerEndsOnTheErrorScreen) {
+  install_form(labelled_form());
+  write_file(dir_ / "answers.txt", "one\rtwo\rthree\r");
+  ProgramOptions options;
+  options.input_prefix = "cat answers.txt |";
+  start(options);
+  const auto status = terminal().wait_for_exit(5s);
+  ASSERT_TRUE(status) << "the program did not end at the end of its input";
+  EXPECT_EQ(*status, 0);
+  EXPECT_TRUE(screen_reads(terminal().screen(), error_rows())) << terminal().screen().dump();
+  EXPECT_EQ(application_file(), records({"one", "two", "three"}));
+  expect_terminal_restored();
+}
+
+// A terminal closed or a kill sent while the applicant thinks: the run ends
+// in order, with the terminal as it was before.
+TEST_F(ErrorScreen, TerminationWhileWaitingInTheFirstFieldRestoresTheTerminal) {
+  for (const int signal_number : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal_number == SIGTERM ? "SIGTERM" : "SIGHUP");
+    TempDir dir;
+    write_file(dir / "QEVNET.DAT", form_file(labelled_form()));
+    ProgramOptions options;
+    options.environment = test_settings_environment();
+    TmuxTerminal run(dir.path(), options);
+    ASSERT_TRUE(run.wait_for_cursor({field_row(1), field_column}));
+    ASSERT_TRUE(run.signal_program(signal_number));
+    const auto status = run.wait_for_exit(5s);
+    ASSERT_TRUE(status) << run.screen().dump();
+    EXPECT_EQ(*status, 0);
+    EXPECT_FALSE(run.stty_before().empty());
+    EXPECT_EQ(run.stty_after(), run.stty_before());
+    EXPECT_EQ(read_file(dir / "QEVNET.APP"), "");
+  }
+}
+
+}  // namespace
+}  // namespace qevnet::tests

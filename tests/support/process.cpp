@@ -1,0 +1,113 @@
+#include "tests/support/process.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <stdexcept>
+#include <system_error>
+#include <thread>
+
+namespace qevnet::tests {
+namespace {
+
+std::vector<char*> c_strings(const std::vector<std::string>& strings) {
+  std::vector<char*> pointers;
+  for (const auto& s : strings) pointers.push_back(const_cast<char*>(s.c_str()));
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+// In the child after fork: only async-signal-safe calls until exec.
+void redirect(int target_fd, const std::filesystem::path& file, int flags) {
+  const char* name = file.empty() ? "/dev/null" : file.c_str();
+  const int fd = ::open(name, flags, 0644);
+  if (fd < 0) ::_exit(126);
+  if (fd != target_fd) {
+    ::dup2(fd, target_fd);
+    ::close(fd);
+  }
+}
+
+[[noreturn]] void exec_child(const std::vector<char*>& argv, const std::vector<char*>& envp) {
+  ::execve(argv[0], argv.data(), envp.data());
+  ::_exit(127);
+}
+
+}  // namespace
+
+int decode_wait_status(int status) {
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return -1;
+}
+
+CommandResult run_command(const std::vector<std::string>& argv,
+                          const std::vector<std::string>& environment) {
+  int pipe_fds[2];
+  if (::pipe2(pipe_fds, O_CLOEXEC) != 0) {
+    throw std::system_error(errno, std::generic_category(), "pipe");
+  }
+  const auto args = c_strings(argv);
+  const auto envp = c_strings(environment);
+  const pid_t pid = ::fork();
+  if (pid < 0) throw std::system_error(errno, std::generic_category(), "fork");
+  if (pid == 0) {
+    redirect(0, {}, O_RDONLY);
+    ::dup2(pipe_fds[1], 1);
+    ::dup2(pipe_fds[1], 2);
+    exec_child(args, envp);
+  }
+  ::close(pipe_fds[1]);
+  CommandResult result;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t got = ::read(pipe_fds[0], buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    result.output.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(pipe_fds[0]);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  result.status = decode_wait_status(status);
+  return result;
+}
+
+pid_t spawn_child(const ChildSpec& spec) {
+  const auto args = c_strings(spec.argv);
+  const auto envp = c_strings(spec.environment);
+  const pid_t pid = ::fork();
+  if (pid < 0) throw std::system_error(errno, std::generic_category(), "fork");
+  if (pid == 0) {
+    if (spec.new_session) ::setsid();
+    if (!spec.working_directory.empty() && ::chdir(spec.working_directory.c_str()) != 0) {
+      ::_exit(126);
+    }
+    redirect(0, spec.stdin_file, O_RDONLY);
+    redirect(1, spec.stdout_file, O_WRONLY | O_CREAT | O_TRUNC);
+    redirect(2, spec.stderr_file, O_WRONLY | O_CREAT | O_TRUNC);
+    exec_child(args, envp);
+  }
+  return pid;
+}
+
+std::optional<int> wait_child(pid_t pid, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  int status = 0;
+  for (;;) {
+    const pid_t done = ::waitpid(pid, &status, WNOHANG);
+    if (done == pid) return decode_wait_status(status);
+    if (done < 0 && errno != EINTR) return std::nullopt;
+    if (std::chrono::steady_clock::now() >= deadline) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, &status, 0);
+  return std::nullopt;
+}
+
+}  // namespace qevnet::tests

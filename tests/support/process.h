@@ -1,0 +1,44 @@
+#pragma once
+// Starting other programs without a shell in between: tmux for the
+// terminal tests, and the program itself with its standard streams on files.
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qevnet::tests {
+
+struct CommandResult {
+  int status = -1;     // exit status, or 128 + signal when killed
+  std::string output;  // standard output and standard error together
+};
+
+// Runs `argv` to its end with `environment` (NAME=value entries) and
+// standard input from /dev/null.
+CommandResult run_command(const std::vector<std::string>& argv,
+                          const std::vector<std::string>& environment);
+
+struct ChildSpec {
+  std::vector<std::string> argv;
+  std::vector<std::string> environment;     // NAME=value; nothing else is passed
+  std::filesystem::path working_directory;
+  std::filesystem::path stdin_file;         // empty: /dev/null
+  std::filesystem::path stdout_file;        // empty: /dev/null
+  std::filesystem::path stderr_file;        // empty: /dev/null
+  bool new_session = true;                  // setsid: no controlling terminal
+};
+
+// Starts a child as `spec` says; throws when fork fails.
+pid_t spawn_child(const ChildSpec& spec);
+
+// Waits for the child; nothing when it has not ended within `timeout`
+// (it is then killed and reaped).
+std::optional<int> wait_child(pid_t pid, std::chrono::milliseconds timeout);
+
+// The exit status as run_command reports it.
+int decode_wait_status(int status);
+
+}  // namespace qevnet::tests

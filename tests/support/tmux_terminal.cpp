@@ -1,0 +1,237 @@
+#include "tests/support/tmux_terminal.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "tests/support/process.h"
+#include "tests/support/temp_dir.h"
+
+namespace qevnet::tests {
+namespace {
+
+constexpr std::string_view session = "qevnet";
+
+std::filesystem::path find_in_path(std::string_view name) {
+  const char* path = std::getenv("PATH");
+  std::stringstream directories(path != nullptr ? path : "/usr/bin:/bin");
+  std::string directory;
+  while (std::getline(directories, directory, ':')) {
+    const std::filesystem::path candidate = std::filesystem::path(directory) / name;
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  throw std::runtime_error(std::string(name) + " not found on PATH");
+}
+
+// The environment tmux runs in: a UTF-8 locale and nothing of the caller's
+// terminal (TMUX, TERM, COLORTERM stay out).
+std::vector<std::string> tmux_environment() {
+  const char* path = std::getenv("PATH");
+  return {std::string("PATH=") + (path != nullptr ? path : "/usr/bin:/bin"), "LC_ALL=C.UTF-8",
+          "LANG=C.UTF-8", "HOME=/tmp"};
+}
+
+// Sanitizer settings reach the program, so that a failing run can be told.
+std::vector<std::string> passed_through_environment() {
+  std::vector<std::string> passed;
+  for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+    if (const char* value = std::getenv(name)) passed.push_back(std::string(name) + "=" + value);
+  }
+  return passed;
+}
+
+std::optional<pid_t> parent_of(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return std::nullopt;
+  const auto close = line.rfind(')');
+  if (close == std::string::npos) return std::nullopt;
+  std::istringstream rest(line.substr(close + 1));
+  char state = 0;
+  pid_t parent = 0;
+  rest >> state >> parent;
+  return parent;
+}
+
+bool runs_binary(pid_t pid, const std::filesystem::path& binary) {
+  std::error_code error;
+  const auto exe = std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", error);
+  return !error && std::filesystem::equivalent(exe, binary, error);
+}
+
+std::string trim_line_end(std::string text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  return text;
+}
+
+}  // namespace
+
+std::filesystem::path qevnet_binary() { return QEVNET_BINARY; }
+
+std::vector<std::string> test_settings_environment() {
+  return {"QEVNET_CONTACT_EMAIL=" + std::string(test_contact_email),
+          "QEVNET_BOARD_TELNET_HOST=" + std::string(test_board_host)};
+}
+
+std::string shell_quote(std::string_view text) {
+  std::string quoted = "'";
+  for (const char c : text) {
+    if (c == '\'') {
+      quoted += "'\\''";
+    } else {
+      quoted += c;
+    }
+  }
+  return quoted + "'";
+}
+
+TmuxTerminal::TmuxTerminal(const std::filesystem::path& directory, const ProgramOptions& options)
+    : directory_(directory),
+      binary_(options.binary.empty() ? qevnet_binary() : options.binary),
+      socket_((directory / "tmux.sock").string()),
+      rows_(options.rows),
+      columns_(options.columns) {
+  write_file(directory_ / "tmux.conf",
+             "set -g status off\n"
+             "set -g remain-on-exit on\n"
+             "set -g escape-time 0\n"
+             "set -g default-terminal " + options.term + "\n");
+  write_wrapper(options);
+  tmux({"-f", (directory_ / "tmux.conf").string(), "new-session", "-d", "-s", std::string(session),
+        "-x", std::to_string(columns_), "-y", std::to_string(rows_), "-c", directory_.string(),
+        "/bin/sh " + shell_quote((directory_ / "run.sh").string())});
+}
+
+TmuxTerminal::~TmuxTerminal() {
+  try {
+    run_command({find_in_path("tmux").string(), "-S", socket_, "kill-server"}, tmux_environment());
+  } catch (...) {
+    // Nothing to report from a destructor; the directory goes away anyway.
+  }
+}
+
+void TmuxTerminal::write_wrapper(const ProgramOptions& options) const {
+  std::string program = "env -i PATH=/usr/bin:/bin LANG=C.UTF-8 TERM=" + shell_quote(options.term);
+  for (const auto& entry : passed_through_environment()) program += " " + shell_quote(entry);
+  for (const auto& entry : options.environment) program += " " + shell_quote(entry);
+  program += " " + shell_quote(binary_.string());
+  write_file(directory_ / "run.sh",
+             "stty -g > stty.before\n" + options.input_prefix + " " + program + " " +
+                 options.output_suffix + " 2> stderr.txt\n"
+                 "rc=$?\n"
+                 "stty -g > stty.after\n"
+                 "echo $rc > status.tmp && mv status.tmp status\n");
+}
+
+std::string TmuxTerminal::tmux(std::vector<std::string> arguments) const {
+  std::vector<std::string> argv = {find_in_path("tmux").string(), "-u", "-S", socket_};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  CommandResult result = run_command(argv, tmux_environment());
+  if (result.status != 0) {
+    throw std::runtime_error("tmux " + arguments.front() + " failed: " + result.output);
+  }
+  return result.output;
+}
+
+void TmuxTerminal::type(std::string_view text) {
+  tmux({"send-keys", "-t", std::string(session), "-l", "--", std::string(text)});
+}
+
+void TmuxTerminal::press(std::initializer_list<std::string_view> key_names) {
+  std::vector<std::string> arguments = {"send-keys", "-t", std::string(session)};
+  for (const auto name : key_names) arguments.emplace_back(name);
+  tmux(arguments);
+}
+
+void TmuxTerminal::press_repeated(std::string_view key_name, int times) {
+  tmux({"send-keys", "-t", std::string(session), "-N", std::to_string(times), std::string(key_name)});
+}
+
+void TmuxTerminal::send_bytes(std::string_view bytes) {
+  std::vector<std::string> arguments = {"send-keys", "-t", std::string(session), "-H"};
+  for (const char c : bytes) {
+    char hex[4];
+    std::snprintf(hex, sizeof hex, "%02x", static_cast<unsigned char>(c));
+    arguments.emplace_back(hex);
+  }
+  tmux(arguments);
+}
+
+ScreenGrid TmuxTerminal::screen() const {
+  return parse_capture(tmux({"capture-pane", "-p", "-e", "-N", "-t", std::string(session)}), rows_,
+                       columns_);
+}
+
+Cursor TmuxTerminal::cursor() const {
+  std::istringstream in(display("#{cursor_x} #{cursor_y}"));
+  Cursor where;
+  in >> where.column >> where.row;
+  return {where.row + 1, where.column + 1};
+}
+
+bool TmuxTerminal::cursor_visible() const { return display("#{cursor_flag}") == "1"; }
+
+void TmuxTerminal::resize(int columns, int rows) {
+  tmux({"resize-window", "-t", std::string(session), "-x", std::to_string(columns), "-y",
+        std::to_string(rows)});
+  columns_ = columns;
+  rows_ = rows;
+}
+
+std::string TmuxTerminal::display(std::string_view format) const {
+  return trim_line_end(tmux({"display-message", "-p", "-t", std::string(session), std::string(format)}));
+}
+
+bool TmuxTerminal::wait_for_text(std::string_view utf8, std::chrono::milliseconds timeout) {
+  return wait_for_screen([&](const ScreenGrid& grid) { return grid.contains(utf8); }, timeout);
+}
+
+bool TmuxTerminal::wait_for_screen(const std::function<bool(const ScreenGrid&)>& condition,
+                                   std::chrono::milliseconds timeout) {
+  return wait_until([&] { return condition(screen()); }, timeout);
+}
+
+bool TmuxTerminal::wait_for_cursor(Cursor where, std::chrono::milliseconds timeout) {
+  return wait_until([&] { return cursor() == where; }, timeout);
+}
+
+bool TmuxTerminal::ended() const { return std::filesystem::exists(directory_ / "status"); }
+
+std::optional<int> TmuxTerminal::wait_for_exit(std::chrono::milliseconds timeout) {
+  if (!wait_until([&] { return ended(); }, timeout)) return std::nullopt;
+  return std::atoi(read_file(directory_ / "status").c_str());
+}
+
+std::optional<pid_t> TmuxTerminal::program_pid() const {
+  if (ended()) return std::nullopt;
+  const pid_t shell = static_cast<pid_t>(std::atol(display("#{pane_pid}").c_str()));
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const pid_t pid = static_cast<pid_t>(std::atol(name.c_str()));
+    if (parent_of(pid) == shell && runs_binary(pid, binary_)) return pid;
+  }
+  return std::nullopt;
+}
+
+bool TmuxTerminal::signal_program(int signal_number) {
+  const auto pid = program_pid();
+  return pid && ::kill(*pid, signal_number) == 0;
+}
+
+std::string TmuxTerminal::stty_before() const {
+  return trim_line_end(read_file(directory_ / "stty.before"));
+}
+
+std::string TmuxTerminal::stty_after() const {
+  return trim_line_end(read_file(directory_ / "stty.after"));
+}
+
+std::string TmuxTerminal::error_output() const { return read_file(directory_ / "stderr.txt"); }
+
+}  // namespace qevnet::tests

@@ -1,0 +1,16 @@
+#pragma once
+// Waiting for something the program does, bounded in time: poll a
+// condition rather than sleep for a guessed while.
+#include <chrono>
+#include <functional>
+
+namespace qevnet::tests {
+
+inline constexpr std::chrono::milliseconds default_timeout{10'000};
+
+// Polls `condition` every few milliseconds until it holds or `timeout`
+// passes; returns whether it held.
+bool wait_until(const std::function<bool()>& condition,
+                std::chrono::milliseconds timeout = default_timeout);
+
+}  // namespace qevnet::tests
