@@ -54,7 +54,9 @@ TEST(Settings, OnlyValuesThatShowAsGlyphsAreAccepted) {
     SCOPED_TRACE(c.name);
     const auto shown = displayable_setting(c.value);
     ASSERT_EQ(shown.has_value(), c.accepted);
-    if (c.accepted) EXPECT_EQ(*shown, c.shown);
+    if (c.accepted) {
+      EXPECT_EQ(*shown, c.shown);
+    }
   }
 }
 
