@@ -1,0 +1,252 @@
+#include "platform/file_system.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace qevnet::platform {
+namespace {
+
+struct ErrnoRow {
+  int error;
+  FileCondition condition;
+};
+
+// EWOULDBLOCK is EAGAIN on Linux; both are listed for other hosts.
+constexpr ErrnoRow errno_table[] = {
+    {ENOENT, FileCondition::not_found},
+    {ENOTDIR, FileCondition::path_not_found},
+    {EEXIST, FileCondition::already_exists},
+    {EACCES, FileCondition::access_denied},
+    {EPERM, FileCondition::access_denied},
+    {EISDIR, FileCondition::access_denied},
+    {EAGAIN, FileCondition::lock_conflict},
+    {EWOULDBLOCK, FileCondition::lock_conflict},
+    {EDEADLK, FileCondition::lock_conflict},
+    {ETXTBSY, FileCondition::lock_conflict},
+    {EBUSY, FileCondition::lock_conflict},
+    {EMLINK, FileCondition::directory_full},
+    {ENOSPC, FileCondition::no_space},
+    {EDQUOT, FileCondition::no_space},
+    {EFBIG, FileCondition::no_space},
+    {EMFILE, FileCondition::too_many_open},
+    {ENFILE, FileCondition::too_many_open},
+    {ENAMETOOLONG, FileCondition::bad_name},
+    {EILSEQ, FileCondition::bad_name},
+    {EROFS, FileCondition::write_protected},
+    {ENXIO, FileCondition::device_unavailable},
+    {ENODEV, FileCondition::device_unavailable},
+    {ENOMEDIUM, FileCondition::not_ready},
+    {EMEDIUMTYPE, FileCondition::media_error},
+    {EIO, FileCondition::device_io},
+};
+
+std::string parent_directory(const std::string& path) {
+  const auto slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+bool is_directory(const std::string& path) {
+  struct stat status {};
+  return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+// open(2) says ENOENT both for a missing file and for a missing directory
+// on its path; the parent directory tells them apart.
+FileCondition open_condition_from_errno(int error, const std::string& path) {
+  if (error == ENOENT && !is_directory(parent_directory(path))) return FileCondition::path_not_found;
+  // open(2) gives EINVAL for a name the file system does not allow.
+  if (error == EINVAL) return FileCondition::bad_name;
+  return condition_from_errno(error);
+}
+
+int open_flags(OpenMode mode) {
+  switch (mode) {
+    case OpenMode::read_only: return O_RDONLY;
+    case OpenMode::read_write: return O_RDWR;
+    case OpenMode::write_only: return O_WRONLY;
+  }
+  return O_RDONLY;
+}
+
+int open_retrying(const std::string& path, int flags, mode_t mode = 0) {
+  int handle;
+  do {
+    handle = ::open(path.c_str(), flags | O_CLOEXEC, mode);
+  } while (handle < 0 && errno == EINTR);
+  return handle;
+}
+
+bool refers_to_directory(int handle) {
+  struct stat status {};
+  return ::fstat(handle, &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+// Makes a new directory entry durable. Best effort: the records themselves
+// are synchronised when the file is closed, and a host that cannot sync a
+// directory has nothing better to offer.
+void sync_directory(const std::string& path) {
+  const int handle = open_retrying(parent_directory(path), O_RDONLY | O_DIRECTORY);
+  if (handle < 0) return;
+  ::fsync(handle);
+  ::close(handle);
+}
+
+FileCondition lock_operation(int handle, short type) {
+  struct flock range {};
+  range.l_type = type;
+  range.l_whence = SEEK_SET;
+  range.l_start = 0;
+  range.l_len = 0;  // to the end of the file, however far it grows
+  while (::fcntl(handle, F_SETLKW, &range) != 0) {
+    if (errno != EINTR) return condition_from_errno(errno);
+  }
+  return FileCondition::ok;
+}
+
+FileIdentity identity_from(const struct stat& status) {
+  return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+}
+
+}  // namespace
+
+std::string_view condition_name(FileCondition condition) {
+  switch (condition) {
+    case FileCondition::ok: return "ok";
+    case FileCondition::not_found: return "not_found";
+    case FileCondition::path_not_found: return "path_not_found";
+    case FileCondition::already_exists: return "already_exists";
+    case FileCondition::access_denied: return "access_denied";
+    case FileCondition::lock_conflict: return "lock_conflict";
+    case FileCondition::directory_full: return "directory_full";
+    case FileCondition::no_space: return "no_space";
+    case FileCondition::too_many_open: return "too_many_open";
+    case FileCondition::bad_name: return "bad_name";
+    case FileCondition::write_protected: return "write_protected";
+    case FileCondition::device_unavailable: return "device_unavailable";
+    case FileCondition::not_ready: return "not_ready";
+    case FileCondition::media_error: return "media_error";
+    case FileCondition::device_io: return "device_io";
+    case FileCondition::other: return "other";
+  }
+  return "?";
+}
+
+FileCondition condition_from_errno(int error) {
+  if (error == 0) return FileCondition::ok;
+  for (const auto& row : errno_table) {
+    if (row.error == error) return row.condition;
+  }
+  return FileCondition::other;
+}
+
+FileCondition create_condition_from_errno(int error) {
+  const auto condition = condition_from_errno(error);
+  if (condition == FileCondition::no_space) return FileCondition::directory_full;
+  // Only a missing directory on the path gives ENOENT to an exclusive create.
+  if (condition == FileCondition::not_found) return FileCondition::path_not_found;
+  return condition;
+}
+
+OpenResult open_file(const std::string& path, OpenMode mode) {
+  const int handle = open_retrying(path, open_flags(mode));
+  if (handle < 0) return {-1, open_condition_from_errno(errno, path)};
+  if (refers_to_directory(handle)) {
+    ::close(handle);
+    return {-1, FileCondition::access_denied};
+  }
+  return {handle, FileCondition::ok};
+}
+
+FileCondition create_empty_file(const std::string& path) {
+  const int handle = open_retrying(path, O_WRONLY | O_CREAT | O_EXCL, 0666);
+  if (handle < 0) {
+    const int error = errno;
+    return error == EINVAL ? FileCondition::bad_name : create_condition_from_errno(error);
+  }
+  const auto closed = close_handle(handle);
+  sync_directory(path);
+  return closed;
+}
+
+Transfer read_bytes(int handle, std::span<std::uint8_t> into) {
+  Transfer transfer;
+  while (transfer.bytes < into.size()) {
+    const auto got = ::read(handle, into.data() + transfer.bytes, into.size() - transfer.bytes);
+    if (got == 0) break;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      transfer.condition = condition_from_errno(errno);
+      break;
+    }
+    transfer.bytes += static_cast<std::size_t>(got);
+  }
+  return transfer;
+}
+
+Transfer write_bytes(int handle, std::span<const std::uint8_t> bytes) {
+  Transfer transfer;
+  while (transfer.bytes < bytes.size()) {
+    const auto put = ::write(handle, bytes.data() + transfer.bytes, bytes.size() - transfer.bytes);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      transfer.condition = condition_from_errno(errno);
+      break;
+    }
+    if (put == 0) {  // no progress and no reason given: the device took nothing
+      transfer.condition = FileCondition::no_space;
+      break;
+    }
+    transfer.bytes += static_cast<std::size_t>(put);
+  }
+  return transfer;
+}
+
+SizeResult file_size(int handle) {
+  struct stat status {};
+  if (::fstat(handle, &status) != 0) return {0, condition_from_errno(errno)};
+  return {static_cast<std::int64_t>(status.st_size), FileCondition::ok};
+}
+
+FileCondition seek_to(int handle, std::int64_t position) {
+  if (::lseek(handle, static_cast<off_t>(position), SEEK_SET) < 0) return condition_from_errno(errno);
+  return FileCondition::ok;
+}
+
+FileCondition sync_file(int handle) {
+  while (::fsync(handle) != 0) {
+    if (errno == EINTR) continue;
+    if (errno == EINVAL || errno == EROFS) return FileCondition::ok;  // nothing that can be synced
+    return condition_from_errno(errno);
+  }
+  return FileCondition::ok;
+}
+
+FileCondition close_handle(int handle) {
+  // Linux releases the descriptor even when close is interrupted, so EINTR
+  // is not retried (a retry could close a descriptor opened meanwhile).
+  if (::close(handle) != 0 && errno != EINTR) return condition_from_errno(errno);
+  return FileCondition::ok;
+}
+
+FileCondition lock_whole_file(int handle) { return lock_operation(handle, F_WRLCK); }
+
+FileCondition unlock_whole_file(int handle) { return lock_operation(handle, F_UNLCK); }
+
+std::optional<FileIdentity> identity_of(const std::string& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) return std::nullopt;
+  return identity_from(status);
+}
+
+std::optional<FileIdentity> identity_of(int handle) {
+  struct stat status {};
+  if (::fstat(handle, &status) != 0) return std::nullopt;
+  return identity_from(status);
+}
+
+}  // namespace qevnet::platform

@@ -1,0 +1,103 @@
+#pragma once
+// File calls with a condition result instead of errno. Every descriptor is
+// opened close-on-exec; every call is retried when a signal interrupts it.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace qevnet::platform {
+
+// The failures that the callers tell apart. The device-level ones have
+// error numbers of their own; the others are mapped by each caller.
+enum class FileCondition {
+  ok,
+  not_found,           // the file does not exist, its directory does
+  path_not_found,      // a directory on the path does not exist or is no directory
+  already_exists,      // an exclusive create found the name taken
+  access_denied,       // permissions, or a directory where a file should be
+  lock_conflict,       // the file is busy: locked, or a running program's image
+  directory_full,      // a create found no room for another entry
+  no_space,            // the disk, the quota or the file size limit is exhausted
+  too_many_open,       // no free descriptor in the process or the system
+  bad_name,            // the name is too long or not allowed by the file system
+  write_protected,     // read-only file system
+  device_unavailable,  // no such device behind the name
+  not_ready,           // no medium in the drive
+  media_error,         // a medium the drive cannot read
+  device_io,           // input/output error of the device
+  other,
+};
+
+std::string_view condition_name(FileCondition condition);
+
+// The condition for an errno value from any call. ENOENT reads as a missing
+// file; the calls that can tell a missing directory apart do so themselves.
+FileCondition condition_from_errno(int error);
+
+// The same for an exclusive create. All an empty file needs is an inode and
+// a directory entry, so running out of space there means the directory can
+// take no further entry (Linux does not say which of the two ran out).
+FileCondition create_condition_from_errno(int error);
+
+enum class OpenMode { read_only, read_write, write_only };
+
+struct OpenResult {
+  int handle = -1;  // valid only when the condition is ok
+  FileCondition condition = FileCondition::other;
+};
+
+// Opens an existing file. A directory is refused as access_denied in every
+// mode (Linux itself lets one be opened for reading).
+OpenResult open_file(const std::string& path, OpenMode mode);
+
+// Creates an ordinary empty file (mode 0666 less the umask) and closes it
+// at once; the new directory entry is synchronised as far as the host allows.
+FileCondition create_empty_file(const std::string& path);
+
+struct Transfer {
+  std::size_t bytes = 0;  // bytes moved, also when the condition is not ok
+  FileCondition condition = FileCondition::ok;
+};
+
+// Reads until `into` is full or the file ends: fewer bytes with an ok
+// condition mean the end of the file was reached.
+Transfer read_bytes(int handle, std::span<std::uint8_t> into);
+
+// Writes all of `bytes`. A partial write is continued, so that a count
+// below the size always comes with the condition that stopped the write.
+Transfer write_bytes(int handle, std::span<const std::uint8_t> bytes);
+
+struct SizeResult {
+  std::int64_t size = 0;
+  FileCondition condition = FileCondition::ok;
+};
+SizeResult file_size(int handle);
+
+FileCondition seek_to(int handle, std::int64_t position);
+
+// Forces the file's data to stable storage. A file that cannot be
+// synchronised at all (a device, a pipe) counts as synchronised.
+FileCondition sync_file(int handle);
+
+// Closes the descriptor; it is gone afterwards whatever the result.
+FileCondition close_handle(int handle);
+
+// An exclusive advisory lock on the whole file, waiting until it is free.
+// The lock belongs to the process: closing ANY descriptor of the same file
+// in this process releases it.
+FileCondition lock_whole_file(int handle);
+FileCondition unlock_whole_file(int handle);
+
+// Which file a name or a descriptor stands for, whatever it is called.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+std::optional<FileIdentity> identity_of(const std::string& path);
+std::optional<FileIdentity> identity_of(int handle);
+
+}  // namespace qevnet::platform
