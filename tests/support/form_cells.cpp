@@ -83,9 +83,18 @@ std::uint32_t ansi_index(std::uint8_t colour) {
   return (colour & 0x0A) | (blue << 2) | red;
 }
 
+Colour expected_colour(std::uint8_t colour, ColourMode mode) {
+  // The PC's text palette; colour 6 is brown, not dark yellow.
+  static constexpr std::array<std::uint32_t, 16> palette = {
+      0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+      0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+  if (mode == ColourMode::truecolor) return Colour::rgb(palette[colour & 0x0F]);
+  return Colour::indexed(ansi_index(colour));
+}
+
 std::optional<std::string> cell_mismatch(const Cell& cell, std::uint8_t character,
-                                         std::uint8_t attribute) {
-  const Colour background = Colour::indexed(ansi_index((attribute >> 4) & 0x07));
+                                         std::uint8_t attribute, ColourMode mode) {
+  const Colour background = expected_colour((attribute >> 4) & 0x07, mode);
   std::string wrong;
   if (cell.background != background) {
     wrong += " background " + describe(cell.background) + " not " + describe(background);
@@ -93,7 +102,7 @@ std::optional<std::string> cell_mismatch(const Cell& cell, std::uint8_t characte
   if (is_blank_byte(character)) {
     if (cell.glyph != U' ' && cell.glyph != U'\u00A0') wrong += " glyph not blank";
   } else {
-    const Colour foreground = Colour::indexed(ansi_index(attribute & 0x0F));
+    const Colour foreground = expected_colour(attribute & 0x0F, mode);
     const char32_t glyph = platform::cp437_glyph(character);
     if (cell.glyph != glyph) {
       wrong += " glyph U+" + hex(static_cast<unsigned>(cell.glyph)) + " not U+" +
@@ -108,13 +117,13 @@ std::optional<std::string> cell_mismatch(const Cell& cell, std::uint8_t characte
   return "byte " + hex(character) + " attribute " + hex(attribute) + ":" + wrong;
 }
 
-std::vector<std::string> form_mismatches(const ScreenGrid& grid, const FormCells& cells, int rows,
-                                         std::size_t limit) {
+std::vector<std::string> form_mismatches(const ScreenGrid& grid, const FormCells& cells,
+                                         ColourMode mode, int rows, std::size_t limit) {
   std::vector<std::string> found;
   for (int row = 1; row <= rows; ++row) {
     for (int column = 1; column <= form_columns; ++column) {
       const auto wrong = cell_mismatch(grid.at(row, column), cells.character(row, column),
-                                       cells.attribute(row, column));
+                                       cells.attribute(row, column), mode);
       if (!wrong) continue;
       if (found.size() == limit) return found;
       found.push_back("row " + std::to_string(row) + " column " + std::to_string(column) + ": " +

@@ -41,14 +41,23 @@ std::filesystem::path sample_form_path();
 // green, bit 2 red, bit 3 bright): red and blue swap places.
 std::uint32_t ansi_index(std::uint8_t attribute_colour);
 
+// How colours reach the terminal: 16 indexed colours, or 24-bit values of
+// the PC's text palette (COLORTERM=truecolor).
+enum class ColourMode { indexed16, truecolor };
+
+// The colour the terminal should hold for attribute colour `colour` (0..15).
+Colour expected_colour(std::uint8_t colour, ColourMode mode);
+
 // Why `cell` does not show `character` in `attribute`, or nothing when it
 // does. A blank glyph (0x00, 0x20, 0xFF) is checked for its background only.
 std::optional<std::string> cell_mismatch(const Cell& cell, std::uint8_t character,
-                                         std::uint8_t attribute);
+                                         std::uint8_t attribute,
+                                         ColourMode mode = ColourMode::indexed16);
 
 // Every cell of rows 1..`rows` of `grid` against `cells`; one line for each
 // of the first `limit` mismatches.
 std::vector<std::string> form_mismatches(const ScreenGrid& grid, const FormCells& cells,
+                                         ColourMode mode = ColourMode::indexed16,
                                          int rows = form_rows, std::size_t limit = 20);
 
 }  // namespace qevnet::tests

@@ -162,6 +162,9 @@ std::string ScreenGrid::dump() const {
 
 ScreenGrid parse_capture(std::string_view capture, int rows, int columns) {
   ScreenGrid grid(rows, columns);
+  for (int row = 1; row <= rows; ++row) {
+    for (int column = 1; column <= columns; ++column) grid.at(row, column).erased = true;
+  }
   Rendition rendition;
   int row = 1;
   int column = 1;
@@ -183,12 +186,38 @@ ScreenGrid parse_capture(std::string_view capture, int rows, int columns) {
       const char32_t glyph = next_code_point(capture, i);
       if (column <= columns) {
         grid.at(row, column) = {glyph, rendition.foreground, rendition.background, rendition.blink,
-                                rendition.bold};
+                                rendition.bold, false};
       }
       ++column;
     }
   }
   return grid;
+}
+
+Colour erase_background(std::string_view output) {
+  Rendition rendition;
+  Colour erased;
+  std::size_t i = 0;
+  while (i < output.size()) {
+    if (output[i] != '\x1b' || i + 1 >= output.size()) {
+      ++i;
+    } else if (output[i + 1] == 'c') {
+      rendition = Rendition{};
+      erased = Colour{};
+      i += 2;
+    } else if (output[i + 1] == '[') {
+      std::size_t end = i + 2;
+      while (end < output.size() && !(output[end] >= 0x40 && output[end] <= 0x7E)) ++end;
+      if (end >= output.size()) break;
+      const std::string_view body = output.substr(i + 2, end - i - 2);
+      if (output[end] == 'm') apply_sgr(body, rendition);
+      if (output[end] == 'J' && body == "2") erased = rendition.background;
+      i = end + 1;
+    } else {
+      i += 2;
+    }
+  }
+  return erased;
 }
 
 std::string utf8_of(char32_t code_point) {

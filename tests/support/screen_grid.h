@@ -28,6 +28,7 @@ struct Cell {
   Colour background;
   bool blink = false;
   bool bold = false;
+  bool erased = false;  // left out of the capture: blank since the last erase
 };
 
 struct Cursor {
@@ -63,8 +64,14 @@ class ScreenGrid {
 
 // Parses the capture of a pane of `rows` by `columns`: UTF-8 text with SGR
 // sequences, one line a row; the rendition carries on from line to line as
-// tmux writes it. Cells the capture leaves out are blank in the defaults.
+// tmux writes it. Cells the capture leaves out (the blank end of a row) are
+// marked erased, in the defaults.
 ScreenGrid parse_capture(std::string_view capture, int rows, int columns);
+
+// The background in effect at the last erase of the whole screen (CSI 2 J,
+// or a reset, ESC c) in `output`, the bytes a program wrote to the terminal:
+// the colour that erased cells hold. The default when there was none.
+Colour erase_background(std::string_view output);
 
 std::string utf8_of(char32_t code_point);
 std::u32string decode_utf8(std::string_view utf8);

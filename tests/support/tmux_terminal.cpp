@@ -1,12 +1,15 @@
 #include "tests/support/tmux_terminal.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
@@ -97,13 +100,33 @@ TmuxTerminal::TmuxTerminal(const std::filesystem::path& directory, const Program
       columns_(options.columns) {
   write_file(directory_ / "tmux.conf",
              "set -g status off\n"
-             "set -g remain-on-exit on\n"
              "set -g escape-time 0\n"
              "set -g default-terminal " + options.term + "\n");
   write_wrapper(options);
+  if (::mkfifo((directory_ / "start.fifo").c_str(), 0600) != 0) {
+    throw std::runtime_error("mkfifo failed");
+  }
   tmux({"-f", (directory_ / "tmux.conf").string(), "new-session", "-d", "-s", std::string(session),
         "-x", std::to_string(columns_), "-y", std::to_string(rows_), "-c", directory_.string(),
         "/bin/sh " + shell_quote((directory_ / "run.sh").string())});
+  // Everything the program writes is also kept, to learn the colour that
+  // erased cells hold (tmux's capture leaves them out), before it starts.
+  tmux({"pipe-pane", "-O", "-t", std::string(session),
+        "cat >> " + shell_quote((directory_ / "pane.out").string())});
+  start_program();
+}
+
+void TmuxTerminal::start_program() const {
+  // Opening the pipe without a reader fails at once (ENXIO) instead of
+  // blocking, so a wrapper that never started cannot hang the test.
+  const std::string fifo = (directory_ / "start.fifo").string();
+  int fd = -1;
+  wait_until([&] { return (fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK)) >= 0; });
+  if (fd < 0) throw std::runtime_error("the wrapper script did not start in the pane");
+  const char go[] = "go\n";
+  const bool written = ::write(fd, go, sizeof go - 1) == sizeof go - 1;
+  ::close(fd);
+  if (!written) throw std::runtime_error("cannot start the program");
 }
 
 TmuxTerminal::~TmuxTerminal() {
@@ -119,12 +142,16 @@ void TmuxTerminal::write_wrapper(const ProgramOptions& options) const {
   for (const auto& entry : passed_through_environment()) program += " " + shell_quote(entry);
   for (const auto& entry : options.environment) program += " " + shell_quote(entry);
   program += " " + shell_quote(binary_.string());
+  // The program starts once the harness has hooked up the pane's output; the
+  // pane stays open after it (sleep) so that its last screen can be read.
   write_file(directory_ / "run.sh",
+             "read go < start.fifo\n"
              "stty -g > stty.before\n" + options.input_prefix + " " + program + " " +
                  options.output_suffix + " 2> stderr.txt\n"
                  "rc=$?\n"
                  "stty -g > stty.after\n"
-                 "echo $rc > status.tmp && mv status.tmp status\n");
+                 "echo $rc > status.tmp && mv status.tmp status\n"
+                 "exec sleep 86400\n");
 }
 
 std::string TmuxTerminal::tmux(std::vector<std::string> arguments) const {
@@ -162,8 +189,38 @@ void TmuxTerminal::send_bytes(std::string_view bytes) {
 }
 
 ScreenGrid TmuxTerminal::screen() const {
-  return parse_capture(tmux({"capture-pane", "-p", "-e", "-N", "-t", std::string(session)}), rows_,
-                       columns_);
+  ScreenGrid grid = parse_capture(
+      tmux({"capture-pane", "-p", "-e", "-N", "-t", std::string(session)}), rows_, columns_);
+  bool any_erased = false;
+  for (int row = 1; row <= rows_; ++row) {
+    for (int column = 1; column <= columns_; ++column) any_erased |= grid.at(row, column).erased;
+  }
+  if (!any_erased) return grid;
+  const Colour background = erase_background(settled_output());
+  for (int row = 1; row <= rows_; ++row) {
+    for (int column = 1; column <= columns_; ++column) {
+      Cell& cell = grid.at(row, column);
+      if (cell.erased) cell.background = background;
+    }
+  }
+  return grid;
+}
+
+std::string TmuxTerminal::settled_output() const {
+  // tmux passes the pane's output on to the pipe as it reads it; what the
+  // capture showed is in the file once the file stops growing.
+  const auto path = directory_ / "pane.out";
+  std::string output = read_file(path);
+  wait_until(
+      [&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::string now = read_file(path);
+        const bool settled = now.size() == output.size();
+        output = std::move(now);
+        return settled;
+      },
+      std::chrono::milliseconds(1000));
+  return output;
 }
 
 Cursor TmuxTerminal::cursor() const {

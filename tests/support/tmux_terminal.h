@@ -82,6 +82,8 @@ class TmuxTerminal {
  private:
   std::string tmux(std::vector<std::string> arguments) const;
   void write_wrapper(const ProgramOptions& options) const;
+  void start_program() const;
+  std::string settled_output() const;
 
   std::filesystem::path directory_;
   std::filesystem::path binary_;
