@@ -54,9 +54,7 @@ TEST_F(DemoForm, CommittedImageIsBuiltFromTheCommittedSource) {
   EXPECT_TRUE(built == image_) << "rebuild demo/QEVNET.DAT with qevnet-form build";
 }
 
-TEST_F(DemoForm, SourceIsInCanonicalForm) {
-  EXPECT_EQ(write_form_source(built_cells()), source_);
-}
+TEST_F(DemoForm, SourceIsInCanonicalForm) { EXPECT_EQ(write_form_source(built_cells()), source_); }
 
 // Answers are typed from column 10 of rows 4, 6, ... 20 in light grey on
 // black, so those cells hold nothing but blanks or dots on black, and the

@@ -10,7 +10,8 @@ std::string hex_bytes(std::string_view bytes) {
   std::string text;
   for (const char c : bytes) {
     char digits[4];
-    std::snprintf(digits, sizeof digits, "%02X", static_cast<unsigned>(static_cast<std::uint8_t>(c)));
+    std::snprintf(digits, sizeof digits, "%02X",
+                  static_cast<unsigned>(static_cast<std::uint8_t>(c)));
     if (!text.empty()) text += ' ';
     text += digits;
   }
@@ -32,10 +33,11 @@ std::string encode_form_image(const ScreenCells& cells) {
 
 std::variant<ScreenCells, std::string> decode_form_image(std::string_view file_bytes) {
   const std::string_view header = file_bytes.substr(0, full_screen_header.size());
-  const bool header_matches =
-      header.size() == full_screen_header.size() &&
-      std::equal(header.begin(), header.end(), full_screen_header.begin(),
-                 [](char c, std::uint8_t wanted) { return static_cast<std::uint8_t>(c) == wanted; });
+  const bool header_matches = header.size() == full_screen_header.size() &&
+                              std::equal(header.begin(), header.end(), full_screen_header.begin(),
+                                         [](char c, std::uint8_t wanted) {
+                                           return static_cast<std::uint8_t>(c) == wanted;
+                                         });
   if (!header_matches) {
     return "not a full-screen form image: the header is " +
            (header.empty() ? std::string("missing") : hex_bytes(header)) + ", expected " +

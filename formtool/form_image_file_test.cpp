@@ -37,8 +37,10 @@ TEST(FormImageFile, RefusesWhatIsNotAFullScreenImage) {
   };
   const Case cases[] = {
       {"empty file", "", "header is missing"},
-      {"six bytes", header.substr(0, 6), "header is FD 00 B8 00 00 A0, expected FD 00 B8 00 00 A0 0F"},
-      {"other marker", bytes_of({0xFE, 0x00, 0xB8, 0x00, 0x00, 0xA0, 0x0F}) + cells, "header is FE"},
+      {"six bytes", header.substr(0, 6),
+       "header is FD 00 B8 00 00 A0, expected FD 00 B8 00 00 A0 0F"},
+      {"other marker", bytes_of({0xFE, 0x00, 0xB8, 0x00, 0x00, 0xA0, 0x0F}) + cells,
+       "header is FE"},
       {"same address, other segment", bytes_of({0xFD, 0x00, 0xB0, 0x00, 0x80, 0xA0, 0x0F}) + cells,
        "header is FD 00 B0 00 80 A0 0F"},
       {"one row only", bytes_of({0xFD, 0x00, 0xB8, 0xA0, 0x00, 0xA0, 0x00}) + cells.substr(0, 160),

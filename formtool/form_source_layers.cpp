@@ -20,8 +20,10 @@ std::optional<Layer> layer_of_header(std::string_view line) {
 
 std::optional<std::uint8_t> colour_digit_value(char32_t character) {
   if (character >= U'0' && character <= U'9') return static_cast<std::uint8_t>(character - U'0');
-  if (character >= U'A' && character <= U'F') return static_cast<std::uint8_t>(character - U'A' + 10);
-  if (character >= U'a' && character <= U'f') return static_cast<std::uint8_t>(character - U'a' + 10);
+  if (character >= U'A' && character <= U'F')
+    return static_cast<std::uint8_t>(character - U'A' + 10);
+  if (character >= U'a' && character <= U'f')
+    return static_cast<std::uint8_t>(character - U'a' + 10);
   return std::nullopt;
 }
 

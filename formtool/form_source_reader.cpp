@@ -81,8 +81,8 @@ std::optional<SourceError> store_cell(ScreenCells& cells, Layer layer, int row, 
                     describe_character(character) + " is not a colour digit (0-9, A-F)");
   }
   std::uint8_t& attribute = cells[attribute_index(row, column)];
-  attribute = layer == Layer::foreground ? (attribute & 0xF0) | *digit
-                                         : (attribute & 0x0F) | (*digit << 4);
+  attribute =
+      layer == Layer::foreground ? (attribute & 0xF0) | *digit : (attribute & 0x0F) | (*digit << 4);
   return std::nullopt;
 }
 
@@ -104,8 +104,8 @@ std::optional<SourceError> read_row(std::string_view line, int line_number, Laye
   }
   if (count == screen_columns) return std::nullopt;
   const int column = count < screen_columns ? count + 1 : screen_columns + 1;
-  std::string message = row_name(layer, row) + " has " + std::to_string(count) +
-                        " characters, expected 80";
+  std::string message =
+      row_name(layer, row) + " has " + std::to_string(count) + " characters, expected 80";
   if (count < screen_columns && layer == Layer::characters) {
     message += " (trailing spaces are cells too)";
   }

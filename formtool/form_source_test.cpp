@@ -81,8 +81,10 @@ TEST(FormSource, AcceptsWhatEditorsCommonlyDoToTheText) {
       {"lower-case colour digits",
        [&] {
          auto changed = lines;
-         for (int i = line_number_of(lines, "[foreground]"); i < static_cast<int>(lines.size()); ++i) {
-           for (char& c : changed[i]) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+         for (int i = line_number_of(lines, "[foreground]"); i < static_cast<int>(lines.size());
+              ++i) {
+           for (char& c : changed[i])
+             c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
          }
          return join_lines(changed);
        }},
@@ -147,12 +149,13 @@ TEST(FormSource, RefusesBadTextAndSaysWhere) {
        [&] { return F + 1; }, 1, "invalid UTF-8"},
       {"surrogate", [&](Lines& l) { set_cell(l[B + 2 - 1], 5, "\xED\xA0\x80"); },
        [&] { return B + 2; }, 5, "invalid UTF-8"},
-      {"truncated sequence at the line end", [&](Lines& l) { set_cell(l[C + 1 - 1], 80, "\xE2\x94"); },
-       [&] { return C + 1; }, 80, "invalid UTF-8"},
+      {"truncated sequence at the line end",
+       [&](Lines& l) { set_cell(l[C + 1 - 1], 80, "\xE2\x94"); }, [&] { return C + 1; }, 80,
+       "invalid UTF-8"},
       {"invalid UTF-8 in a comment", [&](Lines& l) { l[0] = "# \xFE"; }, [] { return 1; }, 3,
        "invalid UTF-8"},
-      {"unknown colour", [&](Lines& l) { set_cell(l[F + 1 - 1], 1, "G"); }, [&] { return F + 1; }, 1,
-       "'G' (U+0047) is not a colour digit"},
+      {"unknown colour", [&](Lines& l) { set_cell(l[F + 1 - 1], 1, "G"); }, [&] { return F + 1; },
+       1, "'G' (U+0047) is not a colour digit"},
       {"colour given as a glyph", [&](Lines& l) { set_cell(l[B + 9 - 1], 80, "\u2588"); },
        [&] { return B + 9; }, 80, "U+2588 is not a colour digit"},
       {"missing section", [&](Lines& l) { l.resize(B - 2); }, [&] { return B - 1; }, 1,
@@ -169,7 +172,10 @@ TEST(FormSource, RefusesBadTextAndSaysWhere) {
        "expected the section header [foreground]"},
       {"text before the first section", [&](Lines& l) { l.insert(l.begin(), "form"); },
        [] { return 1; }, 1, "expected the section header [characters]"},
-      {"text after the last section", [&](Lines& l) { l.insert(l.end(), {"", "more"}); },
+      {"text after the last section",
+       [&](Lines& l) {
+         l.insert(l.end(), {"", "more"});
+       },
        [&] { return end + 2; }, 1, "unexpected text after the last section"},
       {"empty file", [&](Lines& l) { l.clear(); }, [] { return 1; }, 1,
        "the file ends before section [characters]"},

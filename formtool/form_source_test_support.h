@@ -19,7 +19,8 @@ inline ScreenCells random_cells(std::mt19937& random) {
 // Every byte value at least once as a character and as an attribute.
 inline ScreenCells every_byte_cells() {
   ScreenCells cells;
-  for (std::size_t i = 0; i < cells.size(); ++i) cells[i] = static_cast<std::uint8_t>(i / 2 + i % 2 * 37);
+  for (std::size_t i = 0; i < cells.size(); ++i)
+    cells[i] = static_cast<std::uint8_t>(i / 2 + i % 2 * 37);
   return cells;
 }
 

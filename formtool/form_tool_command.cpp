@@ -33,9 +33,9 @@ bool same_file(const Paths& paths) {
   return fs::equivalent(paths.input, paths.output, error);
 }
 
-int write_output(const Paths& paths, std::string_view bytes, std::ostream& out,
-                 std::ostream& err) {
-  if (same_file(paths)) return fail(err, "'" + paths.output.string() + "' is the input file itself");
+int write_output(const Paths& paths, std::string_view bytes, std::ostream& out, std::ostream& err) {
+  if (same_file(paths))
+    return fail(err, "'" + paths.output.string() + "' is the input file itself");
   if (auto error = replace_file(paths.output, bytes)) return fail(err, *error);
   out << program << "wrote '" << paths.output.string() << "'\n";
   return exit_success;

@@ -36,8 +36,12 @@ bool write_new_file(const fs::path& path, std::string_view bytes) {
 FileRead read_whole_file(const fs::path& path) {
   std::error_code error;
   const fs::file_status status = fs::status(path, error);
-  if (status.type() == fs::file_type::not_found) return {std::nullopt, quoted(path) + ": no such file"};
-  if (status.type() == fs::file_type::directory) return {std::nullopt, quoted(path) + ": is a directory"};
+  if (status.type() == fs::file_type::not_found) {
+    return {std::nullopt, quoted(path) + ": no such file"};
+  }
+  if (status.type() == fs::file_type::directory) {
+    return {std::nullopt, quoted(path) + ": is a directory"};
+  }
   std::ifstream in(path, std::ios::binary);
   std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   if (!in.is_open() || in.bad()) return {std::nullopt, quoted(path) + ": cannot be read"};
