@@ -3,6 +3,7 @@
 #   make test   build with AddressSanitizer and UBSan, then run every test
 #   make bench  build optimised and print the benchmark table
 #   make fuzz   run each fuzz target for a bounded time
+#   make form   rebuild demo/QEVNET.DAT from demo/qevnet-form.txt
 JOBS ?= $(shell nproc)
 BUILD := build
 TEST_BUILD := build/sanitize
@@ -41,6 +42,10 @@ fuzz:
 	      -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	./fuzz/run_all.sh $(FUZZ_BUILD)
+
+# Rebuilds the sample form image from its editable source.
+form: all
+	$(BUILD)/formtool/qevnet-form build demo/qevnet-form.txt demo/QEVNET.DAT
 
 clean:
 	rm -rf $(BUILD)
