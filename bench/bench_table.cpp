@@ -1,0 +1,344 @@
+// Prints the benchmark table: qevnet against reference programs measured in
+// the same run, each on an 80x25 pseudo-terminal (TERM=xterm-256color,
+// LANG=C.UTF-8). Usage:
+//   bench_table --qevnet PATH --ncurses-painter PATH --c-painter PATH
+//               [--form QEVNET.DAT] [--dialog PATH] [--valgrind PATH] [--runs N]
+// A program that is missing or does not behave gives n/a in its rows.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bench/measurements.h"
+#include "bench/reference_streams.h"
+#include "bench/result_table.h"
+#include "bench/test_forms.h"
+#include "platform/terminal_renderer.h"
+
+namespace qevnet::bench {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Options {
+  std::string qevnet, ncurses_painter, c_painter, form, dialog, valgrind;
+  int runs = 15;
+};
+
+// The nine answers of a complete run; each fits in one typeahead burst.
+const std::vector<std::string> answers = {
+    "Jane Applicant", "Jane Q. Public", "Quorl Haven", "555-0100", "jane@example.org",
+    "42",             "no",             "ansi, retro", "The boards!"};
+
+struct Setup {
+  Options options;
+  std::string scratch;      // a fresh temporary directory
+  std::string sample_dir;   // holds the sample form as QEVNET.DAT
+  std::string worst_dir;    // holds the worst-case form as QEVNET.DAT
+  Cells sample;
+  Cells worst;
+  std::string sample_name;  // where the sample form came from
+};
+
+std::vector<std::string> terminal_environment(const std::string& home) {
+  return {"TERM=xterm-256color", "LANG=C.UTF-8", "HOME=" + home, "PATH=/usr/bin:/bin"};
+}
+
+bool usable(const std::string& path) { return !path.empty() && ::access(path.c_str(), X_OK) == 0; }
+
+ChildSpec spec_in(const Setup& setup, const std::string& directory, std::vector<std::string> argv) {
+  return ChildSpec{std::move(argv), terminal_environment(setup.scratch), directory};
+}
+
+ChildSpec qevnet_in(const Setup& setup, const std::string& directory) {
+  return spec_in(setup, directory, {setup.options.qevnet});
+}
+
+ChildSpec ncurses_in(const Setup& setup, const std::string& directory, bool echo) {
+  std::vector<std::string> argv = {setup.options.ncurses_painter, directory + "/QEVNET.DAT"};
+  if (echo) argv.push_back("--echo");
+  return spec_in(setup, directory, argv);
+}
+
+ChildSpec c_painter_in(const Setup& setup, const std::string& directory) {
+  return spec_in(setup, directory, {setup.options.c_painter, directory + "/QEVNET.DAT"});
+}
+
+// A form of nine fields like the application's; Down moves to the next field.
+ChildSpec dialog_form(const Setup& setup) {
+  std::vector<std::string> argv = {setup.options.dialog, "--form", "Membership application",
+                                   "25", "80", "18"};
+  const char* labels[] = {"Handle", "Name", "City", "Phone", "E-mail", "Age", "Sysop?", "Groups", "Why us?"};
+  for (int k = 0; k < 9; ++k) {
+    const std::string row = std::to_string(2 * k + 1);
+    for (const std::string& value : {std::string(labels[k]), row, std::string("1"), std::string(""), row,
+                                     std::string("10"), std::string("40"), std::string("255")}) {
+      argv.push_back(value);
+    }
+  }
+  return spec_in(setup, setup.scratch, argv);
+}
+
+template <typename T, typename F>
+std::optional<double> value_of(const std::optional<T>& measured, F field) {
+  std::optional<double> value;
+  if (measured.has_value()) value = static_cast<double>(field(measured.value()));
+  return value;
+}
+
+std::optional<double> renderer_paint_bytes(const Cells& cells) {
+  platform::TerminalRenderer renderer({platform::Charset::utf8, platform::ColourDepth::ansi16, false});
+  renderer.set_size(terminal_rows, terminal_columns);
+  renderer.invalidate();
+  return static_cast<double>(renderer.render(cells, platform::CursorView{}, 0).size());
+}
+
+std::optional<FirstPaint> first_paint_if(bool can_run, const ChildSpec& spec) {
+  return can_run ? measure_first_paint(spec) : std::nullopt;
+}
+
+void add_paint_rows(const Setup& setup, const std::string& name, const std::string& directory,
+                    const Cells& cells, std::vector<TableRow>& rows) {
+  const auto bytes = [](const FirstPaint& paint) { return paint.bytes; };
+  const auto ours = value_of(first_paint_if(usable(setup.options.qevnet), qevnet_in(setup, directory)), bytes);
+  const auto curses =
+      value_of(first_paint_if(usable(setup.options.ncurses_painter), ncurses_in(setup, directory, false)), bytes);
+  const auto c_painter =
+      value_of(first_paint_if(usable(setup.options.c_painter), c_painter_in(setup, directory)), bytes);
+  const auto renderer = renderer_paint_bytes(cells);
+  const double every_cell = static_cast<double>(every_cell_stream(cells, platform::Charset::utf8).size());
+  const double jump_over = static_cast<double>(jump_over_blanks_stream(cells, platform::Charset::utf8).size());
+  const std::string prefix = "1 first paint, " + name + ": ";
+  rows.push_back({prefix + "qevnet in pty", ours, "ncurses painter in pty", curses, "B", Goal::below});
+  rows.push_back({prefix + "qevnet in pty", ours, "jump-over-blanks stream", jump_over, "B", Goal::within_5_percent});
+  rows.push_back({prefix + "renderer in process", renderer, "jump-over-blanks stream", jump_over, "B",
+                  Goal::within_5_percent});
+  rows.push_back({prefix + "renderer in process", renderer, "every-cell stream", every_cell, "B", Goal::at_most});
+  rows.push_back({prefix + "qevnet in pty", ours, "C painter in pty", c_painter, "B", Goal::shown});
+}
+
+struct TypingFigures {
+  std::optional<double> one_key;
+  std::optional<double> burst;
+};
+
+TypingFigures typing_of(bool can_run, const ChildSpec& spec) {
+  TypingFigures figures;
+  if (!can_run) return figures;
+  if (const auto typing = measure_typing(spec, "a", "abcdefghijklmnop")) {
+    figures.one_key = static_cast<double>(typing->one_key);
+    figures.burst = static_cast<double>(typing->burst);
+  }
+  return figures;
+}
+
+void add_typing_rows(const Setup& setup, std::vector<TableRow>& rows) {
+  const auto ours = typing_of(usable(setup.options.qevnet), qevnet_in(setup, setup.sample_dir));
+  const auto curses = typing_of(usable(setup.options.ncurses_painter), ncurses_in(setup, setup.sample_dir, true));
+  const auto dialog = typing_of(usable(setup.options.dialog), dialog_form(setup));
+  rows.push_back({"2 one typed 'a' at the end of the line", ours.one_key, "one byte", 1.0, "B",
+                  Goal::at_most});
+  rows.push_back({"2 one typed 'a' at the end of the line", ours.one_key, "ncurses echo loop",
+                  curses.one_key, "B", Goal::at_most});
+  rows.push_back({"2 one typed 'a' at the end of the line", ours.one_key, "dialog --form",
+                  dialog.one_key, "B", Goal::at_most});
+  rows.push_back({"2 16 characters in one write", ours.burst, "ncurses echo loop",
+                  curses.burst, "B", Goal::at_most});
+  rows.push_back({"2 16 characters in one write", ours.burst, "dialog --form",
+                  dialog.burst, "B", Goal::at_most});
+  const auto dialog_paint = usable(setup.options.dialog) ? measure_first_paint(dialog_form(setup)) : std::nullopt;
+  const auto ours_paint = usable(setup.options.qevnet) ? measure_first_paint(qevnet_in(setup, setup.sample_dir))
+                                                       : std::nullopt;
+  const auto bytes = [](const FirstPaint& paint) { return paint.bytes; };
+  rows.push_back({"2 bytes before the first key wait (sample form)", value_of(ours_paint, bytes),
+                  "dialog --form, its own form", value_of(dialog_paint, bytes), "B", Goal::at_most});
+}
+
+void add_startup_rows(const Setup& setup, std::vector<TableRow>& rows) {
+  const int runs = setup.options.runs;
+  auto startup = [&](bool can_run, const ChildSpec& spec) {
+    return can_run ? measure_startup(spec, runs) : std::nullopt;
+  };
+  const auto ours = startup(usable(setup.options.qevnet), qevnet_in(setup, setup.sample_dir));
+  const auto curses = startup(usable(setup.options.ncurses_painter), ncurses_in(setup, setup.sample_dir, false));
+  const auto tiny = startup(usable(setup.options.c_painter), c_painter_in(setup, setup.sample_dir));
+  const auto time = [](const Startup& s) { return s.exec_to_wait_ms; };
+  const auto memory = [](const Startup& s) { return s.max_rss_mib; };
+  const std::string runs_note = " (median of " + std::to_string(runs) + ")";
+  rows.push_back({"3 exec to first key wait" + runs_note, value_of(ours, time), "ncurses painter",
+                  value_of(curses, time), "ms", Goal::below});
+  rows.push_back({"3 exec to first key wait" + runs_note, value_of(ours, time), "C painter",
+                  value_of(tiny, time), "ms", Goal::shown});
+  rows.push_back({"3 peak resident at first key wait", value_of(ours, memory), "ncurses painter",
+                  value_of(curses, memory), "MiB", Goal::below});
+  rows.push_back({"3 peak resident at first key wait", value_of(ours, memory), "C painter",
+                  value_of(tiny, memory), "MiB", Goal::shown});
+}
+
+// Nine answers, each with its line end, in a file.
+std::string write_answer_file(const Setup& setup) {
+  const std::string path = setup.scratch + "/answers.txt";
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  for (const auto& answer : answers) std::fprintf(file, "%s\r", answer.c_str());
+  std::fclose(file);
+  return path;
+}
+
+std::vector<std::string> typed_inputs(const char* after_each, const char* after_last) {
+  std::vector<std::string> inputs;
+  for (std::size_t k = 0; k < answers.size(); ++k) {
+    inputs.push_back(answers[k] + (k + 1 < answers.size() ? after_each : after_last));
+  }
+  return inputs;
+}
+
+// A fresh directory with the sample form and no application file yet.
+std::string fresh_run_directory(const Setup& setup, const std::string& name) {
+  const std::string directory = setup.scratch + "/" + name;
+  fs::remove_all(directory);
+  fs::create_directories(directory);
+  write_form_image(directory + "/QEVNET.DAT", setup.sample);
+  return directory;
+}
+
+struct FullRun {
+  std::optional<double> instructions_millions;
+  std::optional<double> max_rss_mib;
+};
+
+template <typename Run>
+FullRun measure_full_run(const Setup& setup, const ChildSpec& spec, Run run) {
+  FullRun result;
+  if (const auto end = run(spec, native_speed)) result.max_rss_mib = end->max_rss_kib / 1024.0;
+  if (!usable(setup.options.valgrind)) return result;
+  const std::string profile = setup.scratch + "/callgrind.out";
+  fs::remove(profile);
+  if (run(under_callgrind(setup.options.valgrind, spec, profile), under_valgrind)) {
+    if (const auto total = read_callgrind_total(profile)) result.instructions_millions = *total / 1e6;
+  }
+  return result;
+}
+
+void add_full_run_rows(const Setup& setup, std::vector<TableRow>& rows) {
+  const std::string answers_path = write_answer_file(setup);
+  FullRun piped, typed, dialog, curses;
+  if (usable(setup.options.qevnet)) {
+    piped = measure_full_run(setup, qevnet_in(setup, ""), [&](ChildSpec spec, Slowness) -> std::optional<ChildEnd> {
+      spec.directory = fresh_run_directory(setup, "piped");
+      const ChildEnd end = run_with_input_file(spec, answers_path);
+      if (!WIFEXITED(end.status) || WEXITSTATUS(end.status) != 0) return std::nullopt;
+      return end;
+    });
+    typed = measure_full_run(setup, qevnet_in(setup, ""), [&](ChildSpec spec, Slowness slowness) {
+      spec.directory = fresh_run_directory(setup, "typed");
+      return drive_to_end(spec, typed_inputs("\r", "\r"), slowness);
+    });
+  }
+  if (usable(setup.options.dialog)) {
+    dialog = measure_full_run(setup, dialog_form(setup), [&](const ChildSpec& spec, Slowness slowness) {
+      return drive_to_end(spec, typed_inputs("\x1bOB", "\r"), slowness);
+    });
+  }
+  if (usable(setup.options.ncurses_painter)) {
+    curses = measure_full_run(setup, ncurses_in(setup, setup.sample_dir, true),
+                              [&](const ChildSpec& spec, Slowness slowness) {
+                                return drive_to_end(spec, {"\r"}, slowness);
+                              });
+  }
+  rows.push_back({"4 instructions, nine piped answers", piped.instructions_millions, "dialog --form, nine typed",
+                  dialog.instructions_millions, "M Ir", Goal::under_half});
+  rows.push_back({"4 instructions, nine typed answers in pty", typed.instructions_millions,
+                  "dialog --form, nine typed", dialog.instructions_millions, "M Ir", Goal::under_half});
+  rows.push_back({"4 instructions, nine typed answers in pty", typed.instructions_millions,
+                  "ncurses painter, paint + Enter", curses.instructions_millions, "M Ir", Goal::shown});
+  rows.push_back({"4 peak resident, nine piped answers", piped.max_rss_mib, "dialog --form, nine typed",
+                  dialog.max_rss_mib, "MiB", Goal::under_half});
+  rows.push_back({"4 peak resident, nine typed answers in pty", typed.max_rss_mib, "dialog --form, nine typed",
+                  dialog.max_rss_mib, "MiB", Goal::under_half});
+  rows.push_back({"4 peak resident, nine typed answers in pty", typed.max_rss_mib,
+                  "ncurses painter, paint + Enter", curses.max_rss_mib, "MiB", Goal::shown});
+}
+
+std::optional<Options> parse_options(int argc, char** argv) {
+  Options options;
+  std::map<std::string, std::string*> paths = {
+      {"--qevnet", &options.qevnet},       {"--ncurses-painter", &options.ncurses_painter},
+      {"--c-painter", &options.c_painter}, {"--form", &options.form},
+      {"--dialog", &options.dialog},       {"--valgrind", &options.valgrind}};
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string name = argv[i];
+    if (name == "--runs") {
+      options.runs = std::max(1, std::atoi(argv[i + 1]));
+    } else if (paths.count(name)) {
+      *paths[name] = argv[i + 1];
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (argc % 2 == 0) return std::nullopt;
+  // The children run in other directories.
+  for (auto& [name, path] : paths) {
+    if (!path->empty()) *path = fs::absolute(*path).string();
+  }
+  return options;
+}
+
+std::optional<Setup> make_setup(const Options& options) {
+  Setup setup{options, {}, {}, {}, {}, worst_case_form(), {}};
+  char pattern[] = "/tmp/qevnet-bench-XXXXXX";
+  if (!::mkdtemp(pattern)) return std::nullopt;
+  setup.scratch = pattern;
+  const auto from_file = options.form.empty() ? std::nullopt : read_form_image(options.form);
+  setup.sample = from_file ? *from_file : built_in_form();
+  setup.sample_name = from_file ? options.form : "built-in test form (no QEVNET.DAT given)";
+  setup.sample_dir = setup.scratch + "/sample";
+  setup.worst_dir = setup.scratch + "/worst";
+  fs::create_directories(setup.sample_dir);
+  fs::create_directories(setup.worst_dir);
+  write_form_image(setup.sample_dir + "/QEVNET.DAT", setup.sample);
+  write_form_image(setup.worst_dir + "/QEVNET.DAT", setup.worst);
+  return setup;
+}
+
+void report_tools(const Options& options) {
+  const std::pair<const char*, const std::string*> tools[] = {
+      {"qevnet", &options.qevnet},   {"ncurses painter", &options.ncurses_painter},
+      {"C painter", &options.c_painter}, {"dialog", &options.dialog}, {"valgrind", &options.valgrind}};
+  for (const auto& [name, path] : tools) {
+    if (!usable(*path)) std::printf("note: %s not available (%s): its rows show n/a\n", name, path->c_str());
+  }
+}
+
+}  // namespace
+}  // namespace qevnet::bench
+
+int main(int argc, char** argv) {
+  using namespace qevnet::bench;
+  const auto options = parse_options(argc, argv);
+  if (!options) {
+    std::fprintf(stderr, "usage: bench_table --qevnet PATH --ncurses-painter PATH --c-painter PATH "
+                         "[--form FILE] [--dialog PATH] [--valgrind PATH] [--runs N]\n");
+    return 2;
+  }
+  auto setup = make_setup(*options);
+  if (!setup) {
+    std::fprintf(stderr, "bench_table: cannot make a temporary directory\n");
+    return 1;
+  }
+  report_tools(*options);
+  std::printf("sample form: %s\n\n", setup->sample_name.c_str());
+  std::vector<TableRow> rows;
+  add_paint_rows(*setup, "sample form", setup->sample_dir, setup->sample, rows);
+  add_paint_rows(*setup, "worst-case form", setup->worst_dir, setup->worst, rows);
+  add_typing_rows(*setup, rows);
+  add_startup_rows(*setup, rows);
+  add_full_run_rows(*setup, rows);
+  print_table(rows, stdout);
+  std::filesystem::remove_all(setup->scratch);
+  return 0;
+}

@@ -1,0 +1,85 @@
+#include "bench/measurements.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <sys/wait.h>
+
+namespace qevnet::bench {
+namespace {
+
+template <typename T>
+T median(std::vector<T> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+}  // namespace
+
+std::optional<FirstPaint> measure_first_paint(const ChildSpec& spec) {
+  PtySession session(spec, terminal_rows, terminal_columns);
+  const Settled settled = session.read_until_waiting(native_speed.quiet, native_speed.limit);
+  if (!settled.waiting) return std::nullopt;
+  const ChildEnd end = session.kill();
+  return FirstPaint{settled.output.size(), settled.since_exec, end.max_rss_kib};
+}
+
+std::optional<Startup> measure_startup(const ChildSpec& spec, int runs) {
+  std::vector<double> times, memory;
+  for (int i = 0; i < runs; ++i) {
+    const auto paint = measure_first_paint(spec);
+    if (!paint) return std::nullopt;
+    times.push_back(std::chrono::duration<double, std::milli>(paint->exec_to_wait).count());
+    memory.push_back(static_cast<double>(paint->max_rss_kib) / 1024.0);
+  }
+  return Startup{median(times), median(memory)};
+}
+
+std::optional<Typing> measure_typing(const ChildSpec& spec, const std::string& one_key,
+                                     const std::string& burst) {
+  PtySession session(spec, terminal_rows, terminal_columns);
+  const auto [quiet, limit] = native_speed;
+  if (!session.read_until_waiting(quiet, limit).waiting) return std::nullopt;
+  Typing typing;
+  session.send(one_key);
+  const Settled after_key = session.read_until_waiting(quiet, limit);
+  typing.one_key = after_key.output.size();
+  session.send(burst);
+  const Settled after_burst = session.read_until_waiting(quiet, limit);
+  typing.burst = after_burst.output.size();
+  if (!after_key.waiting || !after_burst.waiting) return std::nullopt;
+  return typing;
+}
+
+std::optional<ChildEnd> drive_to_end(const ChildSpec& spec, const std::vector<std::string>& inputs,
+                                     Slowness slowness) {
+  PtySession session(spec, terminal_rows, terminal_columns);
+  for (const auto& input : inputs) {
+    if (!session.read_until_waiting(slowness.quiet, slowness.limit).waiting) return std::nullopt;
+    session.send(input);
+  }
+  const ChildEnd end = session.finish(slowness.limit);
+  if (!WIFEXITED(end.status)) return std::nullopt;
+  return end;
+}
+
+ChildSpec under_callgrind(const std::string& valgrind, const ChildSpec& spec, const std::string& profile) {
+  ChildSpec wrapped = spec;
+  wrapped.argv = {valgrind, "--tool=callgrind", "--callgrind-out-file=" + profile,
+                  "--log-file=" + profile + ".log"};
+  wrapped.argv.insert(wrapped.argv.end(), spec.argv.begin(), spec.argv.end());
+  return wrapped;
+}
+
+std::optional<long long> read_callgrind_total(const std::string& profile) {
+  std::ifstream file(profile);
+  std::string line;
+  while (std::getline(file, line)) {
+    for (const char* key : {"summary: ", "totals: "}) {
+      if (line.rfind(key, 0) == 0) return std::stoll(line.substr(std::string(key).size()));
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace qevnet::bench

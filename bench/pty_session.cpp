@@ -1,0 +1,177 @@
+#include "bench/pty_session.h"
+
+#include <fcntl.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <stdexcept>
+#include <thread>
+
+#include "bench/child_probe.h"
+
+namespace qevnet::bench {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::vector<char*> pointers(const std::vector<std::string>& strings) {
+  std::vector<char*> out;
+  for (const auto& s : strings) out.push_back(const_cast<char*>(s.c_str()));
+  out.push_back(nullptr);
+  return out;
+}
+
+// In the child: never returns.
+[[noreturn]] void exec_child(const ChildSpec& spec, Clock::time_point* exec_time) {
+  if (!spec.directory.empty() && ::chdir(spec.directory.c_str()) != 0) ::_exit(126);
+  auto argv = pointers(spec.argv);
+  auto envp = pointers(spec.environment);
+  if (exec_time) *exec_time = Clock::now();
+  ::execve(argv[0], argv.data(), envp.data());
+  ::_exit(127);
+}
+
+ChildEnd wait_for(pid_t pid, int options, bool& reaped) {
+  ChildEnd end;
+  rusage usage{};
+  pid_t got;
+  do {
+    got = ::wait4(pid, &end.status, options, &usage);
+  } while (got < 0 && errno == EINTR);
+  if (got == pid) {
+    reaped = true;
+    end.max_rss_kib = usage.ru_maxrss;
+  }
+  return end;
+}
+
+}  // namespace
+
+PtySession::PtySession(const ChildSpec& spec, int rows, int columns) {
+  void* shared = ::mmap(nullptr, sizeof(Clock::time_point), PROT_READ | PROT_WRITE,
+                        MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  if (shared == MAP_FAILED) throw std::runtime_error("mmap failed");
+  auto* exec_time = new (shared) Clock::time_point{};
+  exec_time_ = exec_time;
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(columns);
+  pid_ = ::forkpty(&master_, nullptr, nullptr, &size);
+  if (pid_ < 0) throw std::runtime_error("forkpty failed");
+  if (pid_ == 0) exec_child(spec, exec_time);
+  ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
+}
+
+PtySession::~PtySession() {
+  if (!reaped_) kill();
+  if (master_ >= 0) ::close(master_);
+  ::munmap(const_cast<Clock::time_point*>(exec_time_), sizeof(Clock::time_point));
+}
+
+bool PtySession::read_available(std::string& out) {
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(master_, buffer, sizeof buffer);
+    if (n > 0) {
+      out.append(buffer, static_cast<std::size_t>(n));
+      continue;
+    }
+    if (n < 0 && (errno == EAGAIN || errno == EINTR)) return true;
+    return false;  // EIO: every slave side is closed
+  }
+}
+
+Settled PtySession::read_until_waiting(std::chrono::milliseconds quiet,
+                                       std::chrono::milliseconds limit) {
+  Settled result;
+  const auto start = Clock::now();
+  auto last_output = start;
+  bool waiting = false;  // the child has been seen asleep since the last output
+  Clock::time_point wait_start{};
+  for (;;) {
+    const std::size_t before = result.output.size();
+    const bool open = read_available(result.output);
+    const auto now = Clock::now();
+    if (result.output.size() != before) {
+      last_output = now;
+      waiting = false;
+      continue;
+    }
+    if (!open) return result;
+    const ChildActivity activity = probe_child(pid_);
+    if (activity == ChildActivity::gone) return result;
+    if (activity == ChildActivity::waiting_for_input) {
+      if (!waiting) waiting = true, wait_start = now;
+      if (now - wait_start >= quiet && now - last_output >= quiet) {
+        result.waiting = true;
+        result.since_exec = std::chrono::duration_cast<std::chrono::nanoseconds>(wait_start - *exec_time_);
+        return result;
+      }
+    } else {
+      waiting = false;
+    }
+    if (now - start > limit) return result;
+    // Spin while the child works, so that the start of its wait is seen
+    // within microseconds; nap once it sleeps.
+    if (waiting) std::this_thread::sleep_for(std::chrono::microseconds(500));
+  }
+}
+
+void PtySession::send(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(master_, bytes.data(), bytes.size());
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+ChildEnd PtySession::reap(bool block) {
+  if (!reaped_) {
+    const ChildEnd end = wait_for(pid_, block ? 0 : WNOHANG, reaped_);
+    if (reaped_) end_ = end;
+  }
+  return end_;
+}
+
+ChildEnd PtySession::finish(std::chrono::milliseconds limit) {
+  const auto start = Clock::now();
+  std::string ignored;
+  while (!reaped_ && Clock::now() - start < limit) {
+    ignored.clear();
+    read_available(ignored);
+    reap(false);
+    if (!reaped_) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return reaped_ ? end_ : kill();
+}
+
+ChildEnd PtySession::kill() {
+  if (!reaped_) {
+    ::kill(pid_, SIGKILL);
+    reap(true);
+  }
+  return end_;
+}
+
+ChildEnd run_with_input_file(const ChildSpec& spec, const std::string& input_path) {
+  const pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    const int input = ::open(input_path.c_str(), O_RDONLY);
+    const int null = ::open("/dev/null", O_WRONLY);
+    if (input < 0 || null < 0) ::_exit(126);
+    ::dup2(input, 0), ::dup2(null, 1), ::dup2(null, 2);
+    ::setsid();  // no controlling terminal: nothing reaches the bench's own
+    exec_child(spec, nullptr);
+  }
+  bool reaped = false;
+  return wait_for(pid, 0, reaped);
+}
+
+}  // namespace qevnet::bench

@@ -1,0 +1,64 @@
+#pragma once
+// Runs a program on a pseudo-terminal of a given size and watches it: the
+// bytes it writes, when it goes to sleep waiting for a key, its peak memory.
+#include <sys/types.h>
+
+#include <chrono>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qevnet::bench {
+
+struct ChildSpec {
+  std::vector<std::string> argv;         // argv[0] is the program's path
+  std::vector<std::string> environment;  // the whole environment, NAME=value
+  std::string directory;                 // working directory
+};
+
+// What the child wrote up to the point where it waits for a key.
+struct Settled {
+  std::string output;
+  bool waiting = false;                  // false: it ended, or the time limit passed
+  std::chrono::nanoseconds since_exec{}; // from execve to the start of that wait
+};
+
+struct ChildEnd {
+  int status = -1;      // as waitpid reports it
+  long max_rss_kib = 0; // getrusage of the child
+};
+
+class PtySession {
+ public:
+  PtySession(const ChildSpec& spec, int rows, int columns);  // throws std::runtime_error
+  ~PtySession();
+  PtySession(const PtySession&) = delete;
+  PtySession& operator=(const PtySession&) = delete;
+
+  // Reads until the child has slept in a wait for input for `quiet`, with
+  // nothing more to read; gives up after `limit`.
+  Settled read_until_waiting(std::chrono::milliseconds quiet, std::chrono::milliseconds limit);
+  void send(std::string_view bytes);
+  // Waits for the child to end by itself (reading what it writes), killing
+  // it after `limit`.
+  ChildEnd finish(std::chrono::milliseconds limit);
+  // Kills the child now.
+  ChildEnd kill();
+  pid_t pid() const { return pid_; }
+
+ private:
+  bool read_available(std::string& out);  // false: the terminal closed
+  ChildEnd reap(bool block);
+
+  pid_t pid_ = -1;
+  int master_ = -1;
+  const std::chrono::steady_clock::time_point* exec_time_ = nullptr;  // shared with the child
+  bool reaped_ = false;
+  ChildEnd end_;
+};
+
+// Runs a program to its end with standard input from `input_path` and its
+// output thrown away; returns how it ended and its peak memory.
+ChildEnd run_with_input_file(const ChildSpec& spec, const std::string& input_path);
+
+}  // namespace qevnet::bench

@@ -1,0 +1,65 @@
+#include "bench/result_table.h"
+
+#include <cmath>
+
+namespace qevnet::bench {
+namespace {
+
+std::string format_value(const std::optional<double>& value, const std::string& unit) {
+  if (!value) return "n/a";
+  char text[64];
+  if (std::fabs(*value - std::round(*value)) < 1e-9 && std::fabs(*value) < 1e15) {
+    std::snprintf(text, sizeof text, "%.0f", *value);
+  } else if (std::fabs(*value) >= 100) {
+    std::snprintf(text, sizeof text, "%.0f", *value);
+  } else {
+    std::snprintf(text, sizeof text, "%.2f", *value);
+  }
+  return std::string(text) + (unit.empty() ? "" : " " + unit);
+}
+
+const char* goal_text(Goal goal) {
+  switch (goal) {
+    case Goal::below: return "< ref";
+    case Goal::at_most: return "<= ref";
+    case Goal::within_5_percent: return "<= 1.05 x ref";
+    case Goal::under_half: return "< 0.5 x ref";
+    case Goal::shown: return "-";
+  }
+  return "-";
+}
+
+}  // namespace
+
+std::optional<bool> goal_met(const TableRow& row) {
+  if (row.goal == Goal::shown || !row.ours || !row.reference_value) return std::nullopt;
+  const double ours = *row.ours, reference = *row.reference_value;
+  switch (row.goal) {
+    case Goal::below: return ours < reference;
+    case Goal::at_most: return ours <= reference;
+    case Goal::within_5_percent: return ours <= 1.05 * reference;
+    case Goal::under_half: return ours < 0.5 * reference;
+    case Goal::shown: break;
+  }
+  return std::nullopt;
+}
+
+void print_table(const std::vector<TableRow>& rows, std::FILE* out) {
+  std::fprintf(out, "| figure | qevnet | reference | reference value | ratio | target | met |\n");
+  std::fprintf(out, "|---|---:|---|---:|---:|---|---|\n");
+  for (const TableRow& row : rows) {
+    std::string ratio = "-";
+    if (row.ours && row.reference_value && *row.reference_value != 0) {
+      char text[32];
+      std::snprintf(text, sizeof text, "%.2f", *row.ours / *row.reference_value);
+      ratio = text;
+    }
+    const auto met = goal_met(row);
+    std::fprintf(out, "| %s | %s | %s | %s | %s | %s | %s |\n", row.figure.c_str(),
+                 format_value(row.ours, row.unit).c_str(), row.reference.c_str(),
+                 format_value(row.reference_value, row.unit).c_str(), ratio.c_str(),
+                 goal_text(row.goal), met ? (*met ? "yes" : "NO") : "-");
+  }
+}
+
+}  // namespace qevnet::bench

@@ -1,0 +1,33 @@
+#pragma once
+// The benchmark table: for each figure ours, a reference measured in the same
+// run, their ratio and whether the target is met. Printed as Markdown.
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qevnet::bench {
+
+enum class Goal {
+  below,           // ours < reference
+  at_most,         // ours <= reference
+  within_5_percent,// ours <= 1.05 x reference
+  under_half,      // ours < 0.5 x reference
+  shown,           // a figure for comparison, no target
+};
+
+struct TableRow {
+  std::string figure;
+  std::optional<double> ours;       // nothing: could not be measured
+  std::string reference;
+  std::optional<double> reference_value;
+  std::string unit;
+  Goal goal = Goal::shown;
+};
+
+// Whether the row meets its goal; nothing when it has none or lacks a value.
+std::optional<bool> goal_met(const TableRow& row);
+
+void print_table(const std::vector<TableRow>& rows, std::FILE* out);
+
+}  // namespace qevnet::bench
