@@ -87,7 +87,11 @@ pid_t spawn_child(const ChildSpec& spec) {
     if (!spec.working_directory.empty() && ::chdir(spec.working_directory.c_str()) != 0) {
       ::_exit(126);
     }
-    redirect(0, spec.stdin_file, O_RDONLY);
+    if (spec.stdin_fd >= 0) {
+      ::dup2(spec.stdin_fd, 0);
+    } else {
+      redirect(0, spec.stdin_file, O_RDONLY);
+    }
     redirect(1, spec.stdout_file, O_WRONLY | O_CREAT | O_TRUNC);
     redirect(2, spec.stderr_file, O_WRONLY | O_CREAT | O_TRUNC);
     exec_child(args, envp);

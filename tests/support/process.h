@@ -25,7 +25,8 @@ struct ChildSpec {
   std::vector<std::string> argv;
   std::vector<std::string> environment;     // NAME=value; nothing else is passed
   std::filesystem::path working_directory;
-  std::filesystem::path stdin_file;         // empty: /dev/null
+  std::filesystem::path stdin_file;         // empty: /dev/null, unless stdin_fd
+  int stdin_fd = -1;                        // e.g. a pipe's read end (close-on-exec)
   std::filesystem::path stdout_file;        // empty: /dev/null
   std::filesystem::path stderr_file;        // empty: /dev/null
   bool new_session = true;                  // setsid: no controlling terminal

@@ -194,7 +194,7 @@ ScreenGrid parse_capture(std::string_view capture, int rows, int columns) {
   return grid;
 }
 
-Colour erase_background(std::string_view output) {
+Colour erase_background(std::string_view output, std::size_t from) {
   Rendition rendition;
   Colour erased;
   std::size_t i = 0;
@@ -203,7 +203,7 @@ Colour erase_background(std::string_view output) {
       ++i;
     } else if (output[i + 1] == 'c') {
       rendition = Rendition{};
-      erased = Colour{};
+      if (i >= from) erased = Colour{};
       i += 2;
     } else if (output[i + 1] == '[') {
       std::size_t end = i + 2;
@@ -211,7 +211,7 @@ Colour erase_background(std::string_view output) {
       if (end >= output.size()) break;
       const std::string_view body = output.substr(i + 2, end - i - 2);
       if (output[end] == 'm') apply_sgr(body, rendition);
-      if (output[end] == 'J' && body == "2") erased = rendition.background;
+      if (output[end] == 'J' && body == "2" && i >= from) erased = rendition.background;
       i = end + 1;
     } else {
       i += 2;

@@ -70,8 +70,10 @@ ScreenGrid parse_capture(std::string_view capture, int rows, int columns);
 
 // The background in effect at the last erase of the whole screen (CSI 2 J,
 // or a reset, ESC c) in `output`, the bytes a program wrote to the terminal:
-// the colour that erased cells hold. The default when there was none.
-Colour erase_background(std::string_view output);
+// the colour that erased cells hold. Only erases at or after byte `from`
+// count (earlier ones were undone, by a resize for example); the default
+// when there was none.
+Colour erase_background(std::string_view output, std::size_t from = 0);
 
 std::string utf8_of(char32_t code_point);
 std::u32string decode_utf8(std::string_view utf8);

@@ -80,6 +80,13 @@ std::vector<std::string> test_settings_environment() {
           "QEVNET_BOARD_TELNET_HOST=" + std::string(test_board_host)};
 }
 
+std::vector<std::string> program_environment() {
+  std::vector<std::string> environment = {"PATH=/usr/bin:/bin", "LANG=C.UTF-8"};
+  for (const auto& entry : passed_through_environment()) environment.push_back(entry);
+  for (const auto& entry : test_settings_environment()) environment.push_back(entry);
+  return environment;
+}
+
 std::string shell_quote(std::string_view text) {
   std::string quoted = "'";
   for (const char c : text) {
@@ -174,6 +181,12 @@ void TmuxTerminal::press(std::initializer_list<std::string_view> key_names) {
   tmux(arguments);
 }
 
+void TmuxTerminal::press(const std::vector<std::string>& key_names) {
+  std::vector<std::string> arguments = {"send-keys", "-t", std::string(session)};
+  arguments.insert(arguments.end(), key_names.begin(), key_names.end());
+  tmux(arguments);
+}
+
 void TmuxTerminal::press_repeated(std::string_view key_name, int times) {
   tmux({"send-keys", "-t", std::string(session), "-N", std::to_string(times), std::string(key_name)});
 }
@@ -196,7 +209,7 @@ ScreenGrid TmuxTerminal::screen() const {
     for (int column = 1; column <= columns_; ++column) any_erased |= grid.at(row, column).erased;
   }
   if (!any_erased) return grid;
-  const Colour background = erase_background(settled_output());
+  const Colour background = erase_background(settled_output(), output_at_resize_);
   for (int row = 1; row <= rows_; ++row) {
     for (int column = 1; column <= columns_; ++column) {
       Cell& cell = grid.at(row, column);
@@ -233,6 +246,8 @@ Cursor TmuxTerminal::cursor() const {
 bool TmuxTerminal::cursor_visible() const { return display("#{cursor_flag}") == "1"; }
 
 void TmuxTerminal::resize(int columns, int rows) {
+  // What tmux adds or keeps on a resize holds no erase colour of the program.
+  output_at_resize_ = settled_output().size();
   tmux({"resize-window", "-t", std::string(session), "-x", std::to_string(columns), "-y",
         std::to_string(rows)});
   columns_ = columns;

@@ -34,6 +34,9 @@ std::filesystem::path qevnet_binary();
 inline constexpr std::string_view test_contact_email = "join@qev.example";
 inline constexpr std::string_view test_board_host = "bbs.qev.example";
 std::vector<std::string> test_settings_environment();
+// The whole environment for a run outside tmux: a path, a UTF-8 locale, the
+// sanitizers' options and the test settings.
+std::vector<std::string> program_environment();
 
 std::string shell_quote(std::string_view text);
 
@@ -49,6 +52,7 @@ class TmuxTerminal {
   // Home, C-c, Escape, ...) and raw bytes.
   void type(std::string_view text);
   void press(std::initializer_list<std::string_view> key_names);
+  void press(const std::vector<std::string>& key_names);  // in one go, as fast as can be
   void press_repeated(std::string_view key_name, int times);
   void send_bytes(std::string_view bytes);
 
@@ -90,6 +94,7 @@ class TmuxTerminal {
   std::string socket_;
   int rows_;
   int columns_;
+  std::size_t output_at_resize_ = 0;  // erases before this offset of pane.out were undone
 };
 
 }  // namespace qevnet::tests

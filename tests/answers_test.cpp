@@ -1,0 +1,312 @@
+// Answers typed and edited on the form, as the application file receives
+// them: complete runs, a break, redirected input and output, and many runs
+// at once in one directory.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "tests/support/process.h"
+#include "tests/support/terminal_test.h"
+
+namespace qevnet::tests {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Step {
+  bool is_key;        // a tmux key name, or literal text
+  std::string value;
+};
+Step text(std::string value) { return {false, std::move(value)}; }
+Step key(std::string name) { return {true, std::move(name)}; }
+
+struct FieldCase {
+  const char* name;
+  std::vector<Step> steps;
+  std::string stored;   // the answer's bytes (code page 437)
+  int blanks_after;     // cells after the text that the edits blanked
+};
+
+// One answer per field, each with other edits.
+std::vector<FieldCase> edited_answers() {
+  return {
+      {"plain", {text("Alice")}, "Alice", 0},
+      {"backspace", {text("Bobxy"), key("BSpace"), key("BSpace")}, "Bob", 2},
+      {"left then overwrite", {text("cat"), key("Left"), key("Left"), text("u")}, "cut", 0},
+      {"home then insert", {text("world"), key("Home"), key("IC"), text("hello ")},
+       "hello world", 0},
+      {"empty", {}, "", 0},
+      {"quotes and delete", {text("say \"hi\"x"), key("Left"), key("DC")}, "say \"hi\"", 1},
+      {"escape clears", {text("abcdef"), key("Escape"), text("xyz")}, "xyz", 3},
+      {"tab to the next stop", {text("ab"), key("Tab"), text("c")}, "ab      c", 0},
+      {"beyond ascii and ctrl+a", {text("Zo\u00eb"), key("C-a")}, "Zo\x89\x01", 0},
+  };
+}
+
+// Why row `row` from column 10 does not show `stored` in light grey on
+// black followed by `blanks` blanked cells, or nothing when it does.
+std::optional<std::string> echo_mismatch(const ScreenGrid& grid, int row, const std::string& stored,
+                                         int blanks) {
+  const std::string shown = stored + std::string(static_cast<std::size_t>(blanks), ' ');
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    const int column = field_column + static_cast<int>(i);
+    const auto wrong =
+        cell_mismatch(grid.at(row, column), static_cast<std::uint8_t>(shown[i]), 0x07);
+    if (wrong) return "column " + std::to_string(column) + ": " + *wrong;
+  }
+  return std::nullopt;
+}
+
+std::string joined_answers(const std::vector<FieldCase>& cases) {
+  std::vector<std::string> stored;
+  for (const auto& c : cases) stored.push_back(c.stored);
+  return records(stored);
+}
+
+class Answers : public TerminalTest {
+ protected:
+  void SetUp() override { install_form(labelled_form()); }
+
+  void run_steps(int field, const std::vector<Step>& steps) {
+    for (const auto& step : steps) {
+      if (!step.is_key) {
+        terminal().type(step.value);
+        continue;
+      }
+      terminal().press({step.value});
+      // A lone Esc is told from a key's sequence by the pause after it.
+      if (step.value == "Escape") {
+        ASSERT_TRUE(wait_for_field(field));
+      }
+    }
+  }
+
+  void answer_simply(int field, const std::string& answer_text) {
+    ASSERT_TRUE(wait_for_field(field)) << "field " << field;
+    answer(answer_text);
+  }
+};
+
+TEST_F(Answers, CompleteRunStoresEveryEditedAnswerAndShowsTheClosingText) {
+  const auto cases = edited_answers();
+  const FormCells form = labelled_form();
+  start();
+  for (int field = 1; field <= field_count; ++field) {
+    const FieldCase& c = cases[static_cast<std::size_t>(field - 1)];
+    SCOPED_TRACE(testing::Message() << "field " << field << ": " << c.name);
+    ASSERT_TRUE(wait_for_field(field));
+    run_steps(field, c.steps);
+    const int row = field_row(field);
+    const int end_column = field_column + static_cast<int>(c.stored.size());
+    ASSERT_TRUE(terminal().wait_for_screen([&](const ScreenGrid& grid) {
+      return !echo_mismatch(grid, row, c.stored, c.blanks_after);
+    })) << *echo_mismatch(terminal().screen(), row, c.stored, c.blanks_after);
+    // The form past the edited cells is as painted.
+    const int untouched = end_column + c.blanks_after;
+    const auto wrong = cell_mismatch(terminal().screen().at(row, untouched),
+                                     form.character(row, untouched), form.attribute(row, untouched));
+    EXPECT_FALSE(wrong) << "column " << untouched << ": " << *wrong;
+    terminal().press({"Enter"});
+  }
+  ASSERT_TRUE(terminal().wait_for_screen(
+      [](const ScreenGrid& grid) { return screen_reads(grid, closing_rows()); }))
+      << terminal().screen().dump();
+  const auto status = terminal().wait_for_exit();
+  ASSERT_TRUE(status);
+  EXPECT_EQ(*status, 0);
+  EXPECT_EQ(terminal().cursor(), (Cursor{8, 1}));
+  EXPECT_EQ(application_file(), joined_answers(cases));
+  const ScreenGrid grid = terminal().screen();
+  const std::string line_a = closing_rows()[1];
+  for (int column = 1; column <= 80; ++column) {
+    const std::uint8_t byte =
+        column <= static_cast<int>(line_a.size()) ? static_cast<std::uint8_t>(line_a[column - 1]) : ' ';
+    const auto wrong_cell = cell_mismatch(grid.at(2, column), byte, 0x07);
+    EXPECT_FALSE(wrong_cell) << "closing row 2, column " << column << ": " << *wrong_cell;
+  }
+  expect_terminal_restored();
+}
+
+TEST_F(Answers, NewRecordsFollowThoseOfEarlierRuns) {
+  const std::string earlier = records({"earlier", "run"});
+  write_file(dir_ / "QEVNET.APP", earlier);
+  start();
+  std::vector<std::string> answers;
+  for (int field = 1; field <= field_count; ++field) {
+    answers.push_back("answer " + std::to_string(field));
+    answer_simply(field, answers.back());
+  }
+  const auto status = terminal().wait_for_exit();
+  ASSERT_TRUE(status);
+  EXPECT_EQ(*status, 0);
+  EXPECT_EQ(application_file(), earlier + records(answers));
+}
+
+TEST_F(Answers, BreakInFieldFiveKeepsTheFirstFourAndWaitsForAKey) {
+  start();
+  for (int field = 1; field <= 4; ++field) answer_simply(field, "r" + std::to_string(field));
+  ASSERT_TRUE(wait_for_field(5));
+  terminal().type("part");
+  ASSERT_TRUE(terminal().wait_for_cursor({field_row(5), field_column + 4}));
+  // The key typed together with the break is typed ahead of the prompt:
+  // it must not answer it.
+  terminal().press({"C-c", "y"});
+  ASSERT_TRUE(terminal().wait_for_text("Hit any key to return to system"))
+      << terminal().screen().dump();
+  const ScreenGrid grid = terminal().screen();
+  EXPECT_EQ(grid.row_text(field_row(5)).substr(field_column - 1, 11), "part*Break*");
+  EXPECT_EQ(grid.row_trimmed(field_row(5) + 1), "Hit any key to return to system");
+  EXPECT_FALSE(grid.contains("MISSING"));
+  EXPECT_TRUE(grid.contains("r4"));
+  EXPECT_EQ(application_file(), records({"r1", "r2", "r3", "r4"}));
+
+  EXPECT_FALSE(wait_until([&] { return terminal().ended(); }, 500ms))
+      << "the key typed ahead answered the prompt";
+  terminal().type("q");
+  const auto status = terminal().wait_for_exit();
+  ASSERT_TRUE(status);
+  EXPECT_EQ(*status, 0);
+  EXPECT_EQ(terminal().cursor().row, field_row(5) + 2);
+  EXPECT_EQ(application_file(), records({"r1", "r2", "r3", "r4"}));
+  expect_terminal_restored();
+}
+
+std::string closing_stream() {
+  std::string text;
+  const auto rows = closing_rows();
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    text += rows[i] + (i + 1 == rows.size() ? std::string(10, ' ') : "") + "\r\n";
+  }
+  return text;
+}
+
+TEST_F(Answers, RedirectedInputAndOutput) {
+  struct Case {
+    const char* name;
+    std::string input;
+  };
+  const std::vector<std::string> answers = {"a1", "b2", "", "d \"4\"", "e5", "f6", "g7", "h8", "i9"};
+  std::string with_cr;
+  std::string with_cr_lf;
+  for (const auto& a : answers) {
+    with_cr += a + "\r";
+    with_cr_lf += a + "\r\n";
+  }
+  const Case cases[] = {{"CR ends a line", with_cr}, {"CR LF ends a line", with_cr_lf}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    write_file(dir / "QEVNET.DAT", form_file(labelled_form()));
+    write_file(dir / "answers.in", c.input);
+    ProgramOptions options;
+    options.environment = test_settings_environment();
+    options.input_prefix = "cat answers.in |";
+    options.output_suffix = "> out.txt";
+    TmuxTerminal run(dir.path(), options);
+    const auto status = run.wait_for_exit();
+    ASSERT_TRUE(status);
+    EXPECT_EQ(*status, 0);
+    EXPECT_EQ(read_file(dir / "QEVNET.APP"), records(answers));
+    const std::string out = read_file(dir / "out.txt");
+    EXPECT_NE(out.find(closing_stream()), std::string::npos) << out;
+    EXPECT_EQ(run.stty_after(), run.stty_before());
+  }
+}
+
+// The break with standard input a pipe and standard output a file: the
+// marker goes to the file without a line end, and nothing waits for a key.
+TEST_F(Answers, BreakWithRedirectedOutputWritesOnlyTheMarker) {
+  int pipe_fds[2];
+  ASSERT_EQ(::pipe2(pipe_fds, O_CLOEXEC), 0);
+  ChildSpec spec;
+  spec.argv = {qevnet_binary().string()};
+  spec.environment = program_environment();
+  spec.working_directory = dir_.path();
+  spec.stdin_fd = pipe_fds[0];
+  spec.stdout_file = dir_ / "out.txt";
+  spec.stderr_file = dir_ / "stderr.txt";
+  const pid_t pid = spawn_child(spec);
+  ::close(pipe_fds[0]);
+  const std::string typed = "r1\rr2\rr3\rr4\r";
+  ASSERT_EQ(::write(pipe_fds[1], typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+  // Everything read, and the program asleep in its next read.
+  const auto consumed = [&] {
+    int waiting = -1;
+    if (::ioctl(pipe_fds[1], FIONREAD, &waiting) != 0 || waiting != 0) return false;
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const auto close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'S';
+  };
+  ASSERT_TRUE(wait_until(consumed));
+  ASSERT_TRUE(wait_until(consumed, 5s));  // still asleep a moment later
+  ::kill(pid, SIGINT);
+  const auto status = wait_child(pid, 5s);
+  ::close(pipe_fds[1]);
+  ASSERT_TRUE(status) << "the program did not end after the break";
+  EXPECT_EQ(*status, 0);
+  const std::string out = read_file(dir_ / "out.txt");
+  EXPECT_TRUE(out.ends_with("*Break*")) << out;
+  EXPECT_EQ(out.find("Hit any key"), std::string::npos) << out;
+  EXPECT_EQ(application_file(), records({"r1", "r2", "r3", "r4"}));
+}
+
+// Applicants on several lines of a board at once, all in one directory:
+// every run's nine records arrive, together and intact.
+TEST_F(Answers, ConcurrentRunsInOneDirectoryKeepEachRunsRecordsTogether) {
+  constexpr int runs = 24;
+  std::vector<pid_t> children;
+  for (int run = 0; run < runs; ++run) {
+    char name[16];
+    std::snprintf(name, sizeof name, "run%02d", run);
+    std::string input;
+    for (int field = 1; field <= field_count; ++field) {
+      input += std::string(name) + "-field" + std::to_string(field) + "\r";
+    }
+    const auto input_file = dir_ / (std::string(name) + ".in");
+    write_file(input_file, input);
+    ChildSpec spec;
+    spec.argv = {qevnet_binary().string()};
+    spec.environment = program_environment();
+    spec.working_directory = dir_.path();
+    spec.stdin_file = input_file;
+    spec.stderr_file = dir_ / (std::string(name) + ".err");
+    children.push_back(spawn_child(spec));
+  }
+  for (int run = 0; run < runs; ++run) {
+    SCOPED_TRACE(testing::Message() << "run " << run);
+    const auto status = wait_child(children[static_cast<std::size_t>(run)], 30s);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(*status, 0);
+  }
+  const std::string file = application_file();
+  std::vector<std::string> lines;
+  for (std::size_t start = 0; start < file.size();) {
+    const std::size_t end = file.find("\r\n", start);
+    ASSERT_NE(end, std::string::npos) << "a record without its line end";
+    lines.push_back(file.substr(start, end - start));
+    start = end + 2;
+  }
+  ASSERT_EQ(lines.size(), static_cast<std::size_t>(runs * field_count)) << file;
+  std::map<std::string, int> runs_seen;
+  for (std::size_t first = 0; first < lines.size(); first += field_count) {
+    const std::string run_name = lines[first].substr(1, 5);
+    ++runs_seen[run_name];
+    for (int field = 1; field <= field_count; ++field) {
+      EXPECT_EQ(lines[first + static_cast<std::size_t>(field - 1)],
+                "\"" + run_name + "-field" + std::to_string(field) + "\"")
+          << "record " << first + static_cast<std::size_t>(field);
+    }
+  }
+  EXPECT_EQ(runs_seen.size(), static_cast<std::size_t>(runs));
+}
+
+}  // namespace
+}  // namespace qevnet::tests

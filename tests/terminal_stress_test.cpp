@@ -1,0 +1,159 @@
+// The terminal under strain: resizes, pastes, bursts of keys and hang-ups
+// in the middle of an answer.
+#include <signal.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/terminal_test.h"
+
+namespace qevnet::tests {
+namespace {
+
+// The plain form inside a double-line frame, so that every row and the
+// last column hold glyphs that a redraw must bring back.
+FormCells framed_form() {
+  FormCells cells = labelled_form();
+  for (int column = 1; column <= form_columns; ++column) {
+    cells.set(1, column, 0xCD, 0x1B);
+    cells.set(form_rows, column, 0xCD, 0x1B);
+  }
+  for (int row = 1; row <= form_rows; ++row) {
+    cells.set(row, 1, 0xBA, 0x1B);
+    cells.set(row, form_columns, 0xBA, 0x1B);
+  }
+  return cells;
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const auto& line : lines) text += line + "\n";
+  return text;
+}
+
+class TerminalStress : public TerminalTest {
+ protected:
+  void SetUp() override { install_form(framed_form()); }
+
+  // The remaining fields answered "aK" for field K.
+  void answer_fields_from(int first) {
+    for (int field = first; field <= field_count; ++field) {
+      ASSERT_TRUE(wait_for_field(field)) << "field " << field;
+      answer("a" + std::to_string(field));
+    }
+  }
+  static std::vector<std::string> answers_from(int first) {
+    std::vector<std::string> answers;
+    for (int field = first; field <= field_count; ++field) answers.push_back("a" + std::to_string(field));
+    return answers;
+  }
+
+  void expect_normal_end() {
+    ASSERT_TRUE(terminal().wait_for_screen(
+        [](const ScreenGrid& grid) { return screen_reads(grid, closing_rows()); }));
+    const auto status = terminal().wait_for_exit();
+    ASSERT_TRUE(status);
+    EXPECT_EQ(*status, 0);
+    expect_terminal_restored();
+  }
+};
+
+TEST_F(TerminalStress, ResizeWhileTypingRedrawsTheWholeFormAndKeepsTheAnswer) {
+  start();
+  ASSERT_TRUE(wait_for_field(1));
+  terminal().type("hello");
+  ASSERT_TRUE(terminal().wait_for_cursor({field_row(1), field_column + 5}));
+  terminal().resize(60, 20);
+  terminal().resize(80, 25);
+
+  // Expected: the form with the echo over it and the cursor after it.
+  FormCells shown = framed_form();
+  const std::string typed = "hello";
+  for (std::size_t i = 0; i < typed.size(); ++i) {
+    shown.set(field_row(1), field_column + static_cast<int>(i), static_cast<std::uint8_t>(typed[i]),
+              0x07);
+  }
+  const bool redrawn = terminal().wait_for_screen(
+      [&](const ScreenGrid& grid) { return form_mismatches(grid, shown).empty(); });
+  EXPECT_TRUE(redrawn) << joined(form_mismatches(terminal().screen(), shown));
+  EXPECT_TRUE(terminal().wait_for_cursor({field_row(1), field_column + 5}));
+
+  terminal().type(" world");
+  terminal().press({"Enter"});
+  answer_fields_from(2);
+  expect_normal_end();
+  std::vector<std::string> answers = {"hello world"};
+  for (const auto& a : answers_from(2)) answers.push_back(a);
+  EXPECT_EQ(application_file(), records(answers));
+}
+
+// A paste far beyond the line's 255 bytes: what does not fit is refused
+// with the bell, and nothing of it reaches the next field.
+TEST_F(TerminalStress, PasteOfAThousandCharactersKeepsAtMost255) {
+  std::string paste;
+  for (int i = 0; i < 1000; ++i) paste += static_cast<char>('a' + i % 26);
+  start();
+  ASSERT_TRUE(wait_for_field(1));
+  terminal().type(paste);
+  terminal().press({"Enter"});
+  answer_fields_from(2);
+  expect_normal_end();
+
+  const std::string file = application_file();
+  const std::string rest = records(answers_from(2));
+  ASSERT_TRUE(file.ends_with(rest)) << file;
+  const std::string first_record = file.substr(0, file.size() - rest.size());
+  ASSERT_TRUE(first_record.starts_with("\"") && first_record.ends_with("\"\r\n")) << first_record;
+  const std::string first = first_record.substr(1, first_record.size() - 4);
+  EXPECT_LE(first.size(), 255u);
+  // Whatever was refused, the line's start is the paste's start, in order.
+  EXPECT_GE(first.size(), 200u);
+  EXPECT_EQ(first.substr(0, 200), paste.substr(0, 200));
+  EXPECT_EQ(first.find_first_not_of("abcdefghijklmnopqrstuvwxyz"), std::string::npos) << first;
+}
+
+// Keys faster than the program can draw them: all of them, in order.
+TEST_F(TerminalStress, TwoHundredKeysSentAtOnceAreAllAppliedInOrder) {
+  std::vector<std::string> keys;
+  std::string typed;
+  for (int i = 0; i < 150; ++i) {
+    typed += static_cast<char>(i % 36 < 26 ? 'a' + i % 36 : '0' + i % 36 - 26);
+    keys.emplace_back(1, typed.back());
+  }
+  for (int i = 0; i < 25; ++i) keys.emplace_back("Left");
+  std::string overwritten;
+  for (int i = 0; i < 25; ++i) {
+    overwritten += static_cast<char>('A' + i);
+    keys.emplace_back(1, overwritten.back());
+  }
+  ASSERT_EQ(keys.size(), 200u);
+  start();
+  ASSERT_TRUE(wait_for_field(1));
+  terminal().press(keys);
+  terminal().press({"Enter"});
+  answer_fields_from(2);
+  expect_normal_end();
+  std::vector<std::string> answers = {typed.substr(0, 125) + overwritten};
+  for (const auto& a : answers_from(2)) answers.push_back(a);
+  EXPECT_EQ(application_file(), records(answers));
+}
+
+TEST_F(TerminalStress, HangUpInTheMiddleOfFieldThreeKeepsTheAnswersGiven) {
+  start();
+  ASSERT_TRUE(wait_for_field(1));
+  answer("first");
+  ASSERT_TRUE(wait_for_field(2));
+  answer("second");
+  ASSERT_TRUE(wait_for_field(3));
+  terminal().type("thi");
+  ASSERT_TRUE(terminal().wait_for_cursor({field_row(3), field_column + 3}));
+  ASSERT_TRUE(terminal().signal_program(SIGHUP));
+  const auto status = terminal().wait_for_exit();
+  ASSERT_TRUE(status);
+  EXPECT_EQ(*status, 0);
+  EXPECT_EQ(application_file(), records({"first", "second"}));
+  expect_terminal_restored();
+}
+
+}  // namespace
+}  // namespace qevnet::tests
