@@ -1,0 +1,257 @@
+#include "files/application_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <array>
+#include <climits>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "files/application_file_test_support.h"
+#include "platform/file_test_support.h"
+
+namespace qevnet::files {
+namespace {
+
+using platform::testing::file_exists;
+using platform::testing::read_file;
+using platform::testing::ScratchDirectory;
+using platform::testing::write_file;
+using testing::error_of;
+using testing::lowest_free_descriptor;
+using testing::record;
+namespace error = runframe::error;
+
+std::vector<std::string> nine_answers() {
+  return {"Ann Example", "12 Harbour Lane", "Quorlhaven", "555-0101", "ann@example.org",
+          "", "Yes", "5\"", "Pascal, C"};
+}
+
+std::string records_of(const std::vector<std::string>& answers) {
+  std::string bytes;
+  for (const auto& answer : answers) bytes += record(answer);
+  return bytes;
+}
+
+void append_run(const std::vector<std::string>& answers) {
+  FileTable table;
+  open_for_append(table, "QEVNET.APP", 1);
+  for (const auto& answer : answers) write_quoted(table, 1, answer);
+  close_file(table, 1);
+}
+
+TEST(EndMarkOffset, TakesTheFirstCtrlZThatNoLineEndFollows) {
+  struct Case {
+    std::string tail;
+    std::size_t offset;
+  };
+  const Case cases[] = {
+      {"", 0},
+      {"abc", 3},
+      {"ab\x1A", 2},
+      {"\x1A\x1A", 0},
+      {"a\x1A" "b\x1A", 1},
+      {"\"a\x1A" "b\"\r\n", 7},           // inside a record
+      {"\"a\x1A" "b\"\r\n\x1A", 7},       // inside a record, then the real mark
+      {"\"a\x1A" "b\"\r\nxy\x1A" "z\x1A", 9},
+      {"x\x1A\r", 1},                     // CR alone is no line end
+      {"x\x1A\n", 1},                     // nor LF alone
+      {"x\x1A\n\r", 1},
+      {"\r\n", 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.tail));
+    const std::vector<std::uint8_t> tail(c.tail.begin(), c.tail.end());
+    EXPECT_EQ(end_mark_offset(tail), c.offset);
+  }
+}
+
+TEST(OpenForAppend, WritesBehindTheEndMarkAndNeverShortens) {
+  struct Case {
+    const char* what;
+    std::optional<std::string> before;
+    std::vector<std::string> answers;
+    std::string after;
+  };
+  const std::string hundred = std::string(99, 'a') + "\x1A";
+  const std::string early_mark = std::string(10, 'a') + "\x1A" + std::string(289, 'b');
+  const std::string two_marks = std::string(90, 'a') + "\x1A" + "bbbb" + "\x1A" + "ccc";
+  const std::string mark_in_record = record("a\x1A" "b") + record("c");
+  const std::string long_tail = std::string(50, 'a') + "\x1A" + std::string(127, 'z');
+  std::string every_byte;
+  for (int byte = 0; byte < 256; ++byte) every_byte += static_cast<char>(byte);
+  const Case cases[] = {
+      {"new file, nine records", std::nullopt, nine_answers(), records_of(nine_answers())},
+      {"Yes", std::nullopt, {"Yes"}, "\x22Yes\x22\r\n"},
+      {"empty answer", std::nullopt, {""}, "\x22\x22\r\n"},
+      {"double quote kept", std::nullopt, {"5\""}, "\x22\x35\x22\x22\r\n"},
+      {"every byte value", std::nullopt, {every_byte}, record(every_byte)},
+      {"100 bytes ending in 1A", hundred, nine_answers(), hundred.substr(0, 99) + records_of(nine_answers())},
+      {"1A outside the last 128 bytes", early_mark, {"Yes"}, early_mark + record("Yes")},
+      {"two 1A: the lower one", two_marks, {"Yes"}, std::string(90, 'a') + record("Yes") + "cc"},
+      {"never shortened", long_tail, {"Y"}, std::string(50, 'a') + record("Y") + std::string(123, 'z')},
+      {"1A inside an earlier record", mark_in_record, {"d"}, mark_in_record + record("d")},
+      {"1A in a record, then the end mark", mark_in_record + "\x1A", {"d"}, mark_in_record + record("d")},
+      {"no line end behind the 1A", "x\x1A\r", {"d"}, "x" + record("d")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDirectory scratch;
+    if (c.before) write_file("QEVNET.APP", *c.before);
+    append_run(c.answers);
+    EXPECT_EQ(read_file("QEVNET.APP"), c.after);
+  }
+}
+
+TEST(OpenForAppend, OpeningAndClosingAloneChangeNothing) {
+  ScratchDirectory scratch;
+  const std::string before = record("old") + "\x1A\x1A";
+  write_file("QEVNET.APP", before);
+  append_run({});
+  EXPECT_EQ(read_file("QEVNET.APP"), before);
+  std::filesystem::remove("QEVNET.APP");
+  append_run({});
+  EXPECT_EQ(read_file("QEVNET.APP"), "");
+}
+
+TEST(OpenForAppend, FindsTheFileWhateverTheCaseOfItsName) {
+  ScratchDirectory scratch;
+  write_file("qevnet.app", record("old"));
+  append_run({"new"});
+  EXPECT_FALSE(file_exists("QEVNET.APP"));
+  EXPECT_EQ(read_file("qevnet.app"), record("old") + record("new"));
+}
+
+TEST(WriteQuoted, WritesFullBlocksOnlyWhenTheNextByteArrives) {
+  ScratchDirectory scratch;
+  FileTable table;
+  open_for_append(table, "QEVNET.APP", 1);
+  const auto size = [] { return std::filesystem::file_size("QEVNET.APP"); };
+  const std::string first(508, 'a');  // a record of exactly 512 bytes
+  const std::string long_answer(600, 'b');
+  write_quoted(table, 1, first);
+  EXPECT_EQ(size(), 0u) << "a full buffer waits for the next byte";
+  write_quoted(table, 1, "");
+  EXPECT_EQ(read_file("QEVNET.APP"), record(first)) << "the 513th byte sends the first 512";
+  write_quoted(table, 1, long_answer);  // 4 + 604 bytes: the block fills inside this record
+  EXPECT_EQ(size(), 1024u);
+  EXPECT_EQ(read_file("QEVNET.APP"), (record(first) + record("") + record(long_answer)).substr(0, 1024));
+  close_file(table, 1);
+  EXPECT_EQ(read_file("QEVNET.APP"), record(first) + record("") + record(long_answer));
+}
+
+TEST(WriteQuoted, ANumberNotOpenIsBadAndWritesNothing) {
+  ScratchDirectory scratch;
+  FileTable table;
+  open_for_append(table, "QEVNET.APP", 1);
+  for (const int number : {2, 0, -1, 256, 257, 32767, -32768}) {
+    SCOPED_TRACE(number);
+    EXPECT_EQ(error_of([&] { write_quoted(table, number, "x"); }), error::bad_file_name_or_number);
+  }
+  EXPECT_EQ(table.files.at(1).buffered, 0);
+  close_all_files(table);
+  EXPECT_EQ(read_file("QEVNET.APP"), "");
+}
+
+TEST(CloseFile, UsesTheLowEightBitsAndIgnoresNumbersNotOpen) {
+  ScratchDirectory scratch;
+  FileTable table;
+  EXPECT_EQ(error_of([&] { close_file(table, 2); }), 0);
+  open_for_append(table, "QEVNET.APP", 1);
+  write_quoted(table, 1, "x");
+  for (const int number : {2, 0, 256, -1}) {
+    SCOPED_TRACE(number);
+    EXPECT_EQ(error_of([&] { close_file(table, number); }), 0);
+    EXPECT_EQ(table.files.size(), 1u);
+  }
+  const int free_before_close = lowest_free_descriptor();
+  close_file(table, 257);
+  EXPECT_TRUE(table.files.empty());
+  EXPECT_LT(lowest_free_descriptor(), free_before_close) << "the host file was not closed";
+  EXPECT_EQ(read_file("QEVNET.APP"), record("x"));
+  EXPECT_EQ(error_of([&] { close_file(table, 1); }), 0);
+  open_for_append(table, "QEVNET.APP", 1);  // the number is free again
+  close_file(table, 1);
+}
+
+TEST(CloseAllFiles, WritesOutAndClosesEveryFile) {
+  ScratchDirectory scratch;
+  FileTable table;
+  open_for_append(table, "QEVNET.APP", 1);
+  open_for_append(table, "OTHER.APP", 7);
+  write_quoted(table, 7, "seven");
+  write_quoted(table, 1, "one");
+  close_all_files(table);
+  EXPECT_TRUE(table.files.empty());
+  EXPECT_EQ(read_file("QEVNET.APP"), record("one"));
+  EXPECT_EQ(read_file("OTHER.APP"), record("seven"));
+  EXPECT_EQ(error_of([&] { close_all_files(table); }), 0);
+}
+
+TEST(OpenForAppend, RefusesASecondOpeningOfTheNumberOrTheFile) {
+  ScratchDirectory scratch;
+  FileTable table;
+  open_for_append(table, "QEVNET.APP", 1);
+  write_quoted(table, 1, "kept");
+  ::link("QEVNET.APP", "LINKED.APP");
+  struct Case {
+    const char* name;
+    int number;
+  };
+  const Case cases[] = {
+      {"QEVNET.APP", 1}, {"OTHER.APP", 1}, {"QEVNET.APP", 2}, {"qevnet.app", 2},
+      {"./QEVNET.APP", 3}, {"LINKED.APP", 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name + std::string(" as ") + std::to_string(c.number));
+    EXPECT_EQ(error_of([&] { open_for_append(table, c.name, c.number); }), error::file_already_open);
+    EXPECT_EQ(table.files.size(), 1u);
+  }
+  EXPECT_FALSE(file_exists("OTHER.APP"));
+  close_all_files(table);
+  EXPECT_EQ(read_file("QEVNET.APP"), record("kept"));
+}
+
+TEST(OpenForAppend, FailuresOpenNothing) {
+  ScratchDirectory scratch;
+  ::mkdir("DIR.APP", 0755);
+  write_file("PLAIN", "");
+  std::array<char, PATH_MAX> self{};
+  ASSERT_GT(::readlink("/proc/self/exe", self.data(), self.size() - 1), 0);
+  ::symlink(self.data(), "BUSY.APP");  // a running program: its image cannot be written
+  ::symlink("NOWHERE/X", "DANGLING.APP");
+  struct Case {
+    std::string name;
+    int number;
+    runframe::ErrorCode error;
+  };
+  const Case cases[] = {
+      {"", 1, error::bad_file_name_or_number},
+      {"QEVNET.APP", 0, error::bad_file_name_or_number},
+      {"QEVNET.APP", 256, error::bad_file_name_or_number},
+      {"QEVNET.APP", -1, error::bad_file_name_or_number},
+      {std::string("QEVNET\0.APP", 11), 1, error::bad_file_name},
+      {std::string(300, 'Q'), 1, error::bad_file_name},
+      {"APPS/", 1, error::bad_file_name},
+      {"DIR.APP", 1, error::path_file_access_error},
+      {"NODIR/QEVNET.APP", 1, error::path_not_found},
+      {"PLAIN/QEVNET.APP", 1, error::path_not_found},
+      {"BUSY.APP", 1, error::permission_denied},
+      {"DANGLING.APP", 1, error::path_file_access_error},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name.substr(0, 20) + " as " + std::to_string(c.number));
+    FileTable table;
+    const int free_before = lowest_free_descriptor();
+    EXPECT_EQ(error_of([&] { open_for_append(table, c.name, c.number); }), c.error);
+    EXPECT_TRUE(table.files.empty());
+    EXPECT_EQ(lowest_free_descriptor(), free_before);
+  }
+  EXPECT_FALSE(file_exists("QEVNET.APP"));
+}
+
+}  // namespace
+}  // namespace qevnet::files

@@ -1,0 +1,35 @@
+#pragma once
+// Helpers for the application file tests.
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "files/application_file.h"
+#include "runframe/run_time_error.h"
+
+namespace qevnet::files::testing {
+
+// The error a step raises, or 0 when it raises none.
+inline runframe::ErrorCode error_of(const std::function<void()>& step) {
+  try {
+    step();
+    return 0;
+  } catch (const runframe::RunTimeError& raised) {
+    return raised.code();
+  }
+}
+
+// One record as the file holds it.
+inline std::string record(std::string_view answer) { return "\"" + std::string(answer) + "\"\r\n"; }
+
+// The lowest descriptor number not in use: the same before and after an
+// operation that closed everything it opened.
+inline int lowest_free_descriptor() {
+  const int probe = ::dup(0);
+  ::close(probe);
+  return probe;
+}
+
+}  // namespace qevnet::files::testing
