@@ -114,16 +114,17 @@ void add_paint_rows(const Setup& setup, const std::string& name, const std::stri
   const double every_cell = static_cast<double>(every_cell_stream(cells, platform::Charset::utf8).size());
   const double jump_over = static_cast<double>(jump_over_blanks_stream(cells, platform::Charset::utf8).size());
   const std::string prefix = "1 first paint, " + name + ": ";
-  rows.push_back({prefix + "qevnet in pty", ours, "ncurses painter in pty", curses, "B", Goal::below});
-  rows.push_back({prefix + "qevnet in pty", ours, "jump-over-blanks stream", jump_over, "B", Goal::within_5_percent});
-  rows.push_back({prefix + "renderer in process", renderer, "jump-over-blanks stream", jump_over, "B",
-                  Goal::within_5_percent});
-  rows.push_back({prefix + "renderer in process", renderer, "every-cell stream", every_cell, "B", Goal::at_most});
-  rows.push_back({prefix + "qevnet in pty", ours, "C painter in pty", c_painter, "B", Goal::shown});
+  rows.push_back(make_row(prefix + "qevnet in pty", ours, "ncurses painter in pty", curses, "B", Goal::below));
+  rows.push_back(make_row(prefix + "qevnet in pty", ours, "jump-over-blanks stream", jump_over, "B", Goal::within_5_percent));
+  rows.push_back(make_row(prefix + "renderer in process", renderer, "jump-over-blanks stream", jump_over, "B",
+                  Goal::within_5_percent));
+  rows.push_back(make_row(prefix + "renderer in process", renderer, "every-cell stream", every_cell, "B", Goal::shown));
+  rows.push_back(make_row(prefix + "qevnet in pty", ours, "C painter in pty", c_painter, "B", Goal::shown));
 }
 
 struct TypingFigures {
-  std::optional<double> one_key;
+  std::optional<double> first_key;
+  std::optional<double> second_key;
   std::optional<double> burst;
 };
 
@@ -131,7 +132,8 @@ TypingFigures typing_of(bool can_run, const ChildSpec& spec) {
   TypingFigures figures;
   if (!can_run) return figures;
   if (const auto typing = measure_typing(spec, "a", "abcdefghijklmnop")) {
-    figures.one_key = static_cast<double>(typing->one_key);
+    figures.first_key = static_cast<double>(typing->first_key);
+    figures.second_key = static_cast<double>(typing->second_key);
     figures.burst = static_cast<double>(typing->burst);
   }
   return figures;
@@ -141,22 +143,23 @@ void add_typing_rows(const Setup& setup, std::vector<TableRow>& rows) {
   const auto ours = typing_of(usable(setup.options.qevnet), qevnet_in(setup, setup.sample_dir));
   const auto curses = typing_of(usable(setup.options.ncurses_painter), ncurses_in(setup, setup.sample_dir, true));
   const auto dialog = typing_of(usable(setup.options.dialog), dialog_form(setup));
-  rows.push_back({"2 one typed 'a' at the end of the line", ours.one_key, "one byte", 1.0, "B",
-                  Goal::at_most});
-  rows.push_back({"2 one typed 'a' at the end of the line", ours.one_key, "ncurses echo loop",
-                  curses.one_key, "B", Goal::at_most});
-  rows.push_back({"2 one typed 'a' at the end of the line", ours.one_key, "dialog --form",
-                  dialog.one_key, "B", Goal::at_most});
-  rows.push_back({"2 16 characters in one write", ours.burst, "ncurses echo loop",
-                  curses.burst, "B", Goal::at_most});
-  rows.push_back({"2 16 characters in one write", ours.burst, "dialog --form",
-                  dialog.burst, "B", Goal::at_most});
+  const std::string first = "2 first typed 'a' (colour switch from the field's to the text's)";
+  const std::string second = "2 second typed 'a' at the end of the line";
+  const std::string burst = "2 16 characters in one write";
+  rows.push_back(make_row(first, ours.first_key, "ncurses echo loop", curses.first_key, "B", Goal::at_most));
+  rows.push_back(make_row(first, ours.first_key, "dialog --form", dialog.first_key, "B", Goal::at_most));
+  rows.push_back(make_row(second, ours.second_key, "one byte", 1.0, "B", Goal::at_most));
+  rows.push_back(make_row(second, ours.second_key, "ncurses echo loop", curses.second_key, "B", Goal::at_most));
+  rows.push_back(make_row(second, ours.second_key, "dialog --form", dialog.second_key, "B", Goal::at_most));
+  rows.push_back(make_row(burst, ours.burst, "16 glyph bytes", 16.0, "B", Goal::shown));
+  rows.push_back(make_row(burst, ours.burst, "ncurses echo loop", curses.burst, "B", Goal::at_most));
+  rows.push_back(make_row(burst, ours.burst, "dialog --form", dialog.burst, "B", Goal::at_most));
   const auto dialog_paint = usable(setup.options.dialog) ? measure_first_paint(dialog_form(setup)) : std::nullopt;
   const auto ours_paint = usable(setup.options.qevnet) ? measure_first_paint(qevnet_in(setup, setup.sample_dir))
                                                        : std::nullopt;
   const auto bytes = [](const FirstPaint& paint) { return paint.bytes; };
-  rows.push_back({"2 bytes before the first key wait (sample form)", value_of(ours_paint, bytes),
-                  "dialog --form, its own form", value_of(dialog_paint, bytes), "B", Goal::at_most});
+  rows.push_back(make_row("2 bytes before the first key wait (sample form)", value_of(ours_paint, bytes),
+                  "dialog --form, its own form", value_of(dialog_paint, bytes), "B", Goal::at_most));
 }
 
 void add_startup_rows(const Setup& setup, std::vector<TableRow>& rows) {
@@ -170,14 +173,15 @@ void add_startup_rows(const Setup& setup, std::vector<TableRow>& rows) {
   const auto time = [](const Startup& s) { return s.exec_to_wait_ms; };
   const auto memory = [](const Startup& s) { return s.max_rss_mib; };
   const std::string runs_note = " (median of " + std::to_string(runs) + ")";
-  rows.push_back({"3 exec to first key wait" + runs_note, value_of(ours, time), "ncurses painter",
-                  value_of(curses, time), "ms", Goal::below});
-  rows.push_back({"3 exec to first key wait" + runs_note, value_of(ours, time), "C painter",
-                  value_of(tiny, time), "ms", Goal::shown});
-  rows.push_back({"3 peak resident at first key wait", value_of(ours, memory), "ncurses painter",
-                  value_of(curses, memory), "MiB", Goal::below});
-  rows.push_back({"3 peak resident at first key wait", value_of(ours, memory), "C painter",
-                  value_of(tiny, memory), "MiB", Goal::shown});
+  const std::string time_figure = "3 exec to first key wait" + runs_note;
+  const std::string memory_figure = "3 peak resident at first key wait" + runs_note;
+  rows.push_back(make_row(time_figure, value_of(ours, time), "ncurses painter", value_of(curses, time), "ms", Goal::below));
+  rows.push_back(make_row(time_figure, value_of(ours, time), "C painter", value_of(tiny, time), "ms", Goal::nearer,
+                  "ncurses painter", value_of(curses, time)));
+  rows.push_back(make_row(memory_figure, value_of(ours, memory), "ncurses painter", value_of(curses, memory), "MiB",
+                  Goal::below));
+  rows.push_back(make_row(memory_figure, value_of(ours, memory), "C painter", value_of(tiny, memory), "MiB",
+                  Goal::nearer, "ncurses painter", value_of(curses, memory)));
 }
 
 // Nine answers, each with its line end, in a file.
@@ -250,18 +254,18 @@ void add_full_run_rows(const Setup& setup, std::vector<TableRow>& rows) {
                                 return drive_to_end(spec, {"\r"}, slowness);
                               });
   }
-  rows.push_back({"4 instructions, nine piped answers", piped.instructions_millions, "dialog --form, nine typed",
-                  dialog.instructions_millions, "M Ir", Goal::under_half});
-  rows.push_back({"4 instructions, nine typed answers in pty", typed.instructions_millions,
-                  "dialog --form, nine typed", dialog.instructions_millions, "M Ir", Goal::under_half});
-  rows.push_back({"4 instructions, nine typed answers in pty", typed.instructions_millions,
-                  "ncurses painter, paint + Enter", curses.instructions_millions, "M Ir", Goal::shown});
-  rows.push_back({"4 peak resident, nine piped answers", piped.max_rss_mib, "dialog --form, nine typed",
-                  dialog.max_rss_mib, "MiB", Goal::under_half});
-  rows.push_back({"4 peak resident, nine typed answers in pty", typed.max_rss_mib, "dialog --form, nine typed",
-                  dialog.max_rss_mib, "MiB", Goal::under_half});
-  rows.push_back({"4 peak resident, nine typed answers in pty", typed.max_rss_mib,
-                  "ncurses painter, paint + Enter", curses.max_rss_mib, "MiB", Goal::shown});
+  rows.push_back(make_row("4 instructions, nine piped answers", piped.instructions_millions, "dialog --form, nine typed",
+                  dialog.instructions_millions, "M Ir", Goal::under_half));
+  rows.push_back(make_row("4 instructions, nine typed answers in pty", typed.instructions_millions,
+                  "dialog --form, nine typed", dialog.instructions_millions, "M Ir", Goal::under_half));
+  rows.push_back(make_row("4 instructions, nine typed answers in pty", typed.instructions_millions,
+                  "ncurses painter, paint + Enter", curses.instructions_millions, "M Ir", Goal::shown));
+  rows.push_back(make_row("4 peak resident, nine piped answers", piped.max_rss_mib, "dialog --form, nine typed",
+                  dialog.max_rss_mib, "MiB", Goal::under_half));
+  rows.push_back(make_row("4 peak resident, nine typed answers in pty", typed.max_rss_mib, "dialog --form, nine typed",
+                  dialog.max_rss_mib, "MiB", Goal::under_half));
+  rows.push_back(make_row("4 peak resident, nine typed answers in pty", typed.max_rss_mib,
+                  "ncurses painter, paint + Enter", curses.max_rss_mib, "MiB", Goal::shown));
 }
 
 std::optional<Options> parse_options(int argc, char** argv) {

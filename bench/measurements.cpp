@@ -41,13 +41,14 @@ std::optional<Typing> measure_typing(const ChildSpec& spec, const std::string& o
   const auto [quiet, limit] = native_speed;
   if (!session.read_until_waiting(quiet, limit).waiting) return std::nullopt;
   Typing typing;
-  session.send(one_key);
-  const Settled after_key = session.read_until_waiting(quiet, limit);
-  typing.one_key = after_key.output.size();
-  session.send(burst);
-  const Settled after_burst = session.read_until_waiting(quiet, limit);
-  typing.burst = after_burst.output.size();
-  if (!after_key.waiting || !after_burst.waiting) return std::nullopt;
+  std::size_t* counts[] = {&typing.first_key, &typing.second_key, &typing.burst};
+  const std::string* inputs[] = {&one_key, &one_key, &burst};
+  for (int i = 0; i < 3; ++i) {
+    session.send(*inputs[i]);
+    const Settled after = session.read_until_waiting(quiet, limit);
+    if (!after.waiting) return std::nullopt;
+    *counts[i] = after.output.size();
+  }
   return typing;
 }
 

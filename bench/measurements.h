@@ -30,10 +30,11 @@ struct Startup {
 };
 std::optional<Startup> measure_startup(const ChildSpec& spec, int runs);
 
-// Bytes written in answer to `one_key` sent after the first paint, and then
-// to `burst` sent in one write.
+// Bytes written in answer to `one_key` sent after the first paint, to it
+// sent once more, and then to `burst` sent in one write.
 struct Typing {
-  std::size_t one_key = 0;
+  std::size_t first_key = 0;
+  std::size_t second_key = 0;
   std::size_t burst = 0;
 };
 std::optional<Typing> measure_typing(const ChildSpec& spec, const std::string& one_key,

@@ -1,6 +1,7 @@
 #include "bench/result_table.h"
 
 #include <cmath>
+#include <utility>
 
 namespace qevnet::bench {
 namespace {
@@ -24,6 +25,7 @@ const char* goal_text(Goal goal) {
     case Goal::at_most: return "<= ref";
     case Goal::within_5_percent: return "<= 1.05 x ref";
     case Goal::under_half: return "< 0.5 x ref";
+    case Goal::nearer: return "nearer ref";
     case Goal::shown: return "-";
   }
   return "-";
@@ -31,14 +33,34 @@ const char* goal_text(Goal goal) {
 
 }  // namespace
 
+TableRow make_row(std::string figure, std::optional<double> ours, std::string reference,
+                  std::optional<double> reference_value, std::string unit, Goal goal,
+                  std::string far_reference, std::optional<double> far_value) {
+  TableRow row;
+  row.figure = std::move(figure);
+  row.ours = ours;
+  row.reference = std::move(reference);
+  row.reference_value = reference_value;
+  row.unit = std::move(unit);
+  row.goal = goal;
+  row.far_reference = std::move(far_reference);
+  row.far_value = far_value;
+  return row;
+}
+
 std::optional<bool> goal_met(const TableRow& row) {
   if (row.goal == Goal::shown || !row.ours || !row.reference_value) return std::nullopt;
+  if (row.goal == Goal::nearer) {
+    if (!row.far_value) return std::nullopt;
+    return std::fabs(*row.ours - *row.reference_value) < std::fabs(*row.ours - *row.far_value);
+  }
   const double ours = *row.ours, reference = *row.reference_value;
   switch (row.goal) {
     case Goal::below: return ours < reference;
     case Goal::at_most: return ours <= reference;
     case Goal::within_5_percent: return ours <= 1.05 * reference;
     case Goal::under_half: return ours < 0.5 * reference;
+    case Goal::nearer:
     case Goal::shown: break;
   }
   return std::nullopt;
@@ -55,8 +77,12 @@ void print_table(const std::vector<TableRow>& rows, std::FILE* out) {
       ratio = text;
     }
     const auto met = goal_met(row);
+    std::string reference = row.reference;
+    if (row.goal == Goal::nearer) {
+      reference += " (than " + row.far_reference + ", " + format_value(row.far_value, row.unit) + ")";
+    }
     std::fprintf(out, "| %s | %s | %s | %s | %s | %s | %s |\n", row.figure.c_str(),
-                 format_value(row.ours, row.unit).c_str(), row.reference.c_str(),
+                 format_value(row.ours, row.unit).c_str(), reference.c_str(),
                  format_value(row.reference_value, row.unit).c_str(), ratio.c_str(),
                  goal_text(row.goal), met ? (*met ? "yes" : "NO") : "-");
   }

@@ -13,6 +13,7 @@ enum class Goal {
   at_most,         // ours <= reference
   within_5_percent,// ours <= 1.05 x reference
   under_half,      // ours < 0.5 x reference
+  nearer,          // ours nearer the reference than the far reference
   shown,           // a figure for comparison, no target
 };
 
@@ -23,7 +24,13 @@ struct TableRow {
   std::optional<double> reference_value;
   std::string unit;
   Goal goal = Goal::shown;
+  std::string far_reference;            // for Goal::nearer
+  std::optional<double> far_value;
 };
+
+TableRow make_row(std::string figure, std::optional<double> ours, std::string reference,
+                  std::optional<double> reference_value, std::string unit, Goal goal,
+                  std::string far_reference = {}, std::optional<double> far_value = {});
 
 // Whether the row meets its goal; nothing when it has none or lacks a value.
 std::optional<bool> goal_met(const TableRow& row);
