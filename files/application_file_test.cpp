@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "files/application_file_test_support.h"
+#include "files/files_test_support.h"
 #include "platform/file_test_support.h"
 
 namespace qevnet::files {

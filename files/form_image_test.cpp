@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <string>
 
+#include "files/files_test_support.h"
 #include "platform/file_test_support.h"
 #include "runframe/run_time_error.h"
 
@@ -15,6 +16,7 @@ namespace qevnet::files {
 namespace {
 
 using platform::testing::run_in_child;
+using testing::lowest_free_descriptor;
 using platform::testing::ScratchDirectory;
 using platform::testing::write_file;
 namespace error = runframe::error;
@@ -50,14 +52,6 @@ runframe::ErrorCode load(console::CellMemory& cells, std::string_view name) {
   } catch (const runframe::RunTimeError& raised) {
     return raised.code();
   }
-}
-
-// The lowest descriptor number not in use: the same before and after a
-// load that closed everything it opened.
-int lowest_free_descriptor() {
-  const int probe = ::dup(0);
-  ::close(probe);
-  return probe;
 }
 
 TEST(ParseFormHeader, FieldsAreLittleEndian) {
@@ -186,6 +180,7 @@ TEST(LoadFormImage, NoFreeDescriptorReadsAsFileNotFound) {
   ScratchDirectory scratch;
   write_file("QEVNET.DAT", header(0xB800, 0, 2) + "AB");
   const int result = run_in_child([] {
+    testing::meet_the_error_type_once();
     const rlimit limit{static_cast<rlim_t>(lowest_free_descriptor()), static_cast<rlim_t>(lowest_free_descriptor())};
     if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) return platform::testing::child_cannot_set_up;
     auto cells = untouched_cells();

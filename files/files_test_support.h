@@ -1,5 +1,5 @@
 #pragma once
-// Helpers for the application file tests.
+// Helpers for the tests of the form image and the application file.
 #include <unistd.h>
 
 #include <functional>
@@ -19,6 +19,13 @@ inline runframe::ErrorCode error_of(const std::function<void()>& step) {
   } catch (const runframe::RunTimeError& raised) {
     return raised.code();
   }
+}
+
+// Raises and catches one error. The undefined-behaviour sanitizer needs a
+// free descriptor the first time it checks the error's type; a test that
+// uses up all descriptors calls this first.
+inline void meet_the_error_type_once() {
+  error_of([] { runframe::raise_error(runframe::error::bad_file_mode); });
 }
 
 // One record as the file holds it.
