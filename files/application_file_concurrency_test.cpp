@@ -1,0 +1,130 @@
+// Runs that append to the same application file at the same time, each in
+// a process of its own, as separate runs of the program would.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "files/application_file.h"
+#include "files/files_test_support.h"
+#include "platform/file_test_support.h"
+
+namespace qevnet::files {
+namespace {
+
+using platform::testing::read_file;
+using platform::testing::run_in_child;
+using platform::testing::ScratchDirectory;
+using platform::testing::write_file;
+using testing::record;
+
+std::string answer(int run, int field) {
+  return "run " + std::to_string(run) + " field " + std::to_string(field);
+}
+
+std::string records_of_run(int run) {
+  std::string bytes;
+  for (int field = 1; field <= 9; ++field) bytes += record(answer(run, field));
+  return bytes;
+}
+
+// One run of the form: opens, writes nine answers, closes.
+int append_run(int run) {
+  FileTable table;
+  open_for_append(table, "QEVNET.APP", 1);
+  for (int field = 1; field <= 9; ++field) write_quoted(table, 1, answer(run, field));
+  close_file(table, 1);
+  return 0;
+}
+
+TEST(ConcurrentRuns, EveryRunKeepsItsNineRecordsTogether) {
+  constexpr int runs = 24;
+  ScratchDirectory scratch;
+  write_file("QEVNET.APP", record("earlier") + "\x1A");
+  int start[2];
+  ASSERT_EQ(::pipe(start), 0);
+  std::vector<pid_t> children;
+  for (int run = 0; run < runs; ++run) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::close(start[1]);
+      char ignored;
+      while (::read(start[0], &ignored, 1) > 0) {  // all start when the pipe closes
+      }
+      int status = 2;
+      try {
+        status = append_run(run);
+      } catch (...) {
+      }
+      ::_exit(status);
+    }
+    children.push_back(child);
+  }
+  ::close(start[0]);
+  ::close(start[1]);
+  for (const pid_t child : children) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  const auto contents = read_file("QEVNET.APP");
+  ASSERT_EQ(contents.substr(0, record("earlier").size()), record("earlier"));
+  std::size_t total = record("earlier").size();
+  for (int run = 0; run < runs; ++run) {
+    SCOPED_TRACE(run);
+    EXPECT_NE(contents.find(records_of_run(run)), std::string::npos);
+    total += records_of_run(run).size();
+  }
+  EXPECT_EQ(contents.size(), total) << "records were lost or mixed";
+}
+
+TEST(ConcurrentRuns, ARunThatWroteMeanwhileIsNotOverwritten) {
+  ScratchDirectory scratch;
+  FileTable table;
+  open_for_append(table, "QEVNET.APP", 1);
+  write_quoted(table, 1, "mine");
+  EXPECT_EQ(run_in_child([] { return append_run(1); }), 0);
+  close_file(table, 1);
+  EXPECT_EQ(read_file("QEVNET.APP"), records_of_run(1) + record("mine"));
+}
+
+TEST(ConcurrentRuns, AWriteThatKeptTheSizeIsNoticedToo) {
+  ScratchDirectory scratch;
+  // An end mark with a long tail behind it: the other run writes over the
+  // tail without growing the file.
+  const std::string before = "\x1A" + std::string(127, 'z');
+  write_file("QEVNET.APP", before);
+  FileTable table;
+  open_for_append(table, "QEVNET.APP", 1);
+  write_quoted(table, 1, "mine");
+  EXPECT_EQ(run_in_child([] {
+              FileTable other;
+              open_for_append(other, "QEVNET.APP", 1);
+              write_quoted(other, 1, "theirs");
+              close_file(other, 1);
+              return 0;
+            }),
+            0);
+  close_file(table, 1);
+  EXPECT_EQ(read_file("QEVNET.APP"), record("theirs") + before.substr(record("theirs").size()) + record("mine"));
+}
+
+TEST(ConcurrentRuns, ASingleRunContinuesWhereItLeftOff) {
+  ScratchDirectory scratch;
+  // The block boundary falls behind a Ctrl+Z inside a record: looking for
+  // the end mark afresh would take it for one.
+  write_file("QEVNET.APP", "");
+  FileTable table;
+  open_for_append(table, "QEVNET.APP", 1);
+  const std::string first = std::string(500, 'a') + "\x1A" + std::string(100, 'b');
+  write_quoted(table, 1, first);
+  write_quoted(table, 1, "next");
+  close_file(table, 1);
+  EXPECT_EQ(read_file("QEVNET.APP"), record(first) + record("next"));
+}
+
+}  // namespace
+}  // namespace qevnet::files
