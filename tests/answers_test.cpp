@@ -177,6 +177,64 @@ TEST_F(Answers, BreakInFieldFiveKeepsTheFirstFourAndWaitsForAKey) {
   expect_terminal_restored();
 }
 
+// Keys that a terminal driver would take for itself (suspend, quit, flow
+// control) and keys sent as escape sequences with modifiers, as stored.
+TEST_F(Answers, ControlAndModifiedKeysReachTheLine) {
+  const std::vector<FieldCase> cases = {
+      {"ctrl letters are characters",
+       {key("C-a"), key("C-d"), key("C-o"), key("C-p"), key("C-q"), key("C-s"), key("C-v"),
+        key("C-w"), key("C-x"), key("C-y"), key("C-z")},
+       "\x01\x04\x0f\x10\x11\x13\x16\x17\x18\x19\x1a", 0},
+      {"ctrl+backslash is Right: a blank at the end", {text("ab"), key("C-\\")}, "ab ", 0},
+      {"ctrl+left to the word, then overwrite", {text("ab, cd"), key("C-Left"), text("X")},
+       "ab, Xd", 0},
+      {"ctrl+end erases to the end", {text("hello world"), key("C-Left"), key("C-End")},
+       "hello ", 5},
+      {"function keys and up do nothing", {text("a"), key("F1"), key("Up"), key("F12"), text("b")},
+       "ab", 0},
+  };
+  start();
+  std::vector<std::string> stored;
+  for (int field = 1; field <= field_count; ++field) {
+    const bool has_case = field <= static_cast<int>(cases.size());
+    const FieldCase c = has_case ? cases[static_cast<std::size_t>(field - 1)]
+                                 : FieldCase{"plain", {text("p")}, "p", 0};
+    SCOPED_TRACE(testing::Message() << "field " << field << ": " << c.name);
+    ASSERT_TRUE(wait_for_field(field));
+    run_steps(field, c.steps);
+    ASSERT_TRUE(terminal().wait_for_screen([&](const ScreenGrid& grid) {
+      return !echo_mismatch(grid, field_row(field), c.stored, c.blanks_after);
+    })) << *echo_mismatch(terminal().screen(), field_row(field), c.stored, c.blanks_after);
+    terminal().press({"Enter"});
+    stored.push_back(c.stored);
+  }
+  const auto status = terminal().wait_for_exit();
+  ASSERT_TRUE(status);
+  EXPECT_EQ(*status, 0);
+  EXPECT_EQ(application_file(), records(stored));
+  expect_terminal_restored();
+}
+
+// With a board host of more than 24 characters the second closing line
+// passes column 80 and goes on in the next row; the rest moves down a row.
+TEST_F(Answers, ClosingTextWithALongBoardHostContinuesOnTheNextRow) {
+  const std::string host = "a-very-long-board-host-name.example.org";
+  write_file(dir_ / "answers.in", "1\r2\r3\r4\r5\r6\r7\r8\r9\r");
+  ProgramOptions options;
+  options.environment.push_back("QEVNET_BOARD_TELNET_HOST=" + host);
+  options.input_prefix = "cat answers.in |";
+  start(options);
+  const auto status = terminal().wait_for_exit();
+  ASSERT_TRUE(status);
+  EXPECT_EQ(*status, 0);
+  std::vector<std::string> rows = closing_rows();
+  const std::string line_b = " or upload it to my bbs telnet://" + host + " in the QEV Application";
+  rows[2] = line_b.substr(0, 80);
+  rows.insert(rows.begin() + 3, line_b.substr(80));
+  EXPECT_TRUE(screen_reads(terminal().screen(), rows)) << terminal().screen().dump();
+  EXPECT_EQ(terminal().cursor(), (Cursor{9, 1}));
+}
+
 std::string closing_stream() {
   std::string text;
   const auto rows = closing_rows();

@@ -3,6 +3,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <filesystem>
 
 #include "tests/support/terminal_test.h"
 
@@ -69,6 +70,52 @@ TEST_F(ErrorScreen, TerminationWhileWaitingInTheFirstFieldRestoresTheTerminal) {
     EXPECT_EQ(run.stty_after(), run.stty_before());
     EXPECT_EQ(read_file(dir / "QEVNET.APP"), "");
   }
+}
+
+// A setting that would act on the terminal is refused before anything is
+// drawn, naming its variable.
+TEST_F(ErrorScreen, SettingWithAControlByteIsRefusedAtStart) {
+  struct Case {
+    const char* variable;
+    std::string value;
+  };
+  const Case cases[] = {
+      {"QEVNET_CONTACT_EMAIL", "a@b\x1b[2J.example"},
+      {"QEVNET_CONTACT_EMAIL", "ring\x07@b.example"},
+      {"QEVNET_BOARD_TELNET_HOST", "bbs.example\r"},
+      {"QEVNET_BOARD_TELNET_HOST", "bbs\x1b" "c.example"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.variable);
+    TempDir dir;
+    write_file(dir / "QEVNET.DAT", form_file(labelled_form()));
+    ProgramOptions options;
+    options.environment = test_settings_environment();
+    options.environment.push_back(std::string(c.variable) + "=" + c.value);
+    TmuxTerminal run(dir.path(), options);
+    const auto status = run.wait_for_exit(5s);
+    ASSERT_TRUE(status);
+    EXPECT_NE(*status, 0);
+    EXPECT_NE(run.error_output().find(c.variable), std::string::npos) << run.error_output();
+    EXPECT_FALSE(std::filesystem::exists(dir / "QEVNET.APP"));
+    const ScreenGrid grid = run.screen();
+    EXPECT_FALSE(grid.contains("Q1")) << "the form was drawn:\n" << grid.dump();
+    EXPECT_EQ(run.stty_after(), run.stty_before());
+  }
+}
+
+// A long board host makes the second line longer than a row: it goes on in
+// column 1 of the next row and what follows moves down.
+TEST_F(ErrorScreen, LongBoardHostContinuesOnTheNextRow) {
+  const std::string host = "a-very-long-board-host-name.example.org";  // 39 characters
+  ProgramOptions options;
+  options.environment.push_back("QEVNET_BOARD_TELNET_HOST=" + host);
+  start(options);
+  ASSERT_TRUE(terminal().wait_for_exit(5s));
+  const std::string line = "Download A New Copy At Quorl Haven - Telnet://" + host;
+  ASSERT_GT(line.size(), 80u);
+  EXPECT_TRUE(screen_reads(terminal().screen(), {error_rows()[0], line.substr(0, 80), line.substr(80)}))
+      << terminal().screen().dump();
 }
 
 }  // namespace

@@ -104,5 +104,38 @@ TEST_F(FormPaint, ControlBytesInTheFormAreGlyphsAndLeaveTheTerminalAlone) {
   EXPECT_EQ(terminal().display("#{alternate_on}"), "0");
 }
 
+// Ctrl+T shows the function keys' labels over the form's last row; the
+// second Ctrl+T blanks that row, and the form's row does not come back.
+TEST_F(FormPaint, KeyLineReplacesTheLastRow) {
+  FormCells cells = labelled_form();
+  for (int column = 1; column <= form_columns; ++column) cells.set(form_rows, column, 0xB1, 0x2E);
+  painted(cells);
+  std::string labels;
+  for (int key = 1; key <= 10; ++key) {
+    const std::string number = std::to_string(key);
+    labels += number + std::string(8 - number.size(), ' ');
+  }
+  const auto row_shows = [](const ScreenGrid& grid, const std::string& text) {
+    for (int column = 1; column <= form_columns; ++column) {
+      if (cell_mismatch(grid.at(form_rows, column),
+                        static_cast<std::uint8_t>(text[static_cast<std::size_t>(column - 1)]), 0x07)) {
+        return false;
+      }
+    }
+    return true;
+  };
+  terminal().press({"C-t"});
+  EXPECT_TRUE(terminal().wait_for_screen([&](const ScreenGrid& grid) { return row_shows(grid, labels); }))
+      << terminal().screen().row_text(form_rows);
+  EXPECT_EQ(terminal().cursor(), (Cursor{field_row(1), field_column}));
+  terminal().press({"C-t"});
+  const std::string blank(form_columns, ' ');
+  EXPECT_TRUE(terminal().wait_for_screen([&](const ScreenGrid& grid) { return row_shows(grid, blank); }))
+      << terminal().screen().row_text(form_rows);
+  cells = labelled_form();
+  const auto wrong = form_mismatches(terminal().screen(), cells, ColourMode::indexed16, form_rows - 1);
+  EXPECT_TRUE(wrong.empty()) << joined(wrong);
+}
+
 }  // namespace
 }  // namespace qevnet::tests

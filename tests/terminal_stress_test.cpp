@@ -96,6 +96,16 @@ TEST_F(TerminalStress, PasteOfAThousandCharactersKeepsAtMost255) {
   ASSERT_TRUE(wait_for_field(1));
   terminal().type(paste);
   terminal().press({"Enter"});
+  ASSERT_TRUE(wait_for_field(2));
+  EXPECT_EQ(terminal().display("#{window_bell_flag}"), "1") << "no bell for the refused rest";
+  // The echo as the applicant saw it: from column 10 of row 4 on, wrapping.
+  std::string echo;
+  const ScreenGrid grid = terminal().screen();
+  for (int cell = 0; cell < 255; ++cell) {
+    const int index = field_column - 1 + cell;
+    const char32_t glyph = grid.at(field_row(1) + index / 80, index % 80 + 1).glyph;
+    echo += glyph < 0x80 ? static_cast<char>(glyph) : '?';
+  }
   answer_fields_from(2);
   expect_normal_end();
 
@@ -110,6 +120,7 @@ TEST_F(TerminalStress, PasteOfAThousandCharactersKeepsAtMost255) {
   EXPECT_GE(first.size(), 200u);
   EXPECT_EQ(first.substr(0, 200), paste.substr(0, 200));
   EXPECT_EQ(first.find_first_not_of("abcdefghijklmnopqrstuvwxyz"), std::string::npos) << first;
+  EXPECT_EQ(echo.substr(0, first.size()), first) << "the screen showed another line than was stored";
 }
 
 // Keys faster than the program can draw them: all of them, in order.
