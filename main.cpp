@@ -1,3 +1,4 @@
+// qevnet: reads the two settings, then hands the run to the run frame.
 #include <cstdio>
 #include <cstdlib>
 

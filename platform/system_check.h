@@ -1,4 +1,5 @@
 #pragma once
+// The check that stands in for an operating-system version test.
 #include <string_view>
 
 namespace qevnet::platform {

@@ -1,4 +1,6 @@
 #pragma once
+// The fixed texts of the run frame: error messages by number and the words
+// of the fatal report, the break and the key prompt.
 #include <string_view>
 
 #include "runframe/run_time_error.h"

@@ -1,4 +1,5 @@
 #pragma once
+// The process entry of the run frame.
 #include "runframe/run_frame.h"
 
 namespace qevnet::runframe {
