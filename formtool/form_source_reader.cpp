@@ -135,8 +135,8 @@ std::string all_headers_in_order() {
 }
 
 // Why a line outside the rows is neither a comment nor the expected header.
-std::string misplaced_line_message(std::optional<Layer> expected, std::optional<Layer> found,
-                                   std::optional<Layer> just_ended) {
+std::string misplaced_line_message(const std::optional<Layer>& expected, const std::optional<Layer>& found,
+                                   const std::optional<Layer>& just_ended) {
   if (just_ended && !found) {
     return std::string(section_header(*just_ended)) + " has more than 25 rows";
   }

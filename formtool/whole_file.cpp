@@ -10,7 +10,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string quoted(const fs::path& path) { return "'" + path.string() + "'"; }
+std::string quoted(const fs::path& path) {
+  std::string text = "'";  // built up in steps: GCC 12 warns falsely on "'" + s + "'"
+  text += path.string();
+  text += '\'';
+  return text;
+}
 
 // A name beside `path` that nothing uses yet, so that no other file is
 // overwritten on the way.
