@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <fstream>
 #include <map>
 #include <sstream>
 
@@ -122,14 +121,8 @@ TEST_F(Answers, CompleteRunStoresEveryEditedAnswerAndShowsTheClosingText) {
   EXPECT_EQ(*status, 0);
   EXPECT_EQ(terminal().cursor(), (Cursor{8, 1}));
   EXPECT_EQ(application_file(), joined_answers(cases));
-  const ScreenGrid grid = terminal().screen();
-  const std::string line_a = closing_rows()[1];
-  for (int column = 1; column <= 80; ++column) {
-    const std::uint8_t byte =
-        column <= static_cast<int>(line_a.size()) ? static_cast<std::uint8_t>(line_a[column - 1]) : ' ';
-    const auto wrong_cell = cell_mismatch(grid.at(2, column), byte, 0x07);
-    EXPECT_FALSE(wrong_cell) << "closing row 2, column " << column << ": " << *wrong_cell;
-  }
+  const auto wrong_cells = text_screen_mismatches(terminal().screen(), closing_rows());
+  EXPECT_TRUE(wrong_cells.empty()) << joined(wrong_cells);
   expect_terminal_restored();
 }
 
@@ -297,11 +290,7 @@ TEST_F(Answers, BreakWithRedirectedOutputWritesOnlyTheMarker) {
   const auto consumed = [&] {
     int waiting = -1;
     if (::ioctl(pipe_fds[1], FIONREAD, &waiting) != 0 || waiting != 0) return false;
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    const auto close = line.rfind(')');
-    return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'S';
+    return process_state(pid) == 'S';
   };
   ASSERT_TRUE(wait_until(consumed));
   ASSERT_TRUE(wait_until(consumed, 5s));  // still asleep a moment later

@@ -14,27 +14,38 @@ using namespace std::chrono_literals;
 
 class ErrorScreen : public TerminalTest {};
 
-TEST_F(ErrorScreen, MissingFormImageShowsBothLinesAndEndsAtOnce) {
-  start();
-  const auto began = std::chrono::steady_clock::now();
-  const auto status = terminal().wait_for_exit(5s);
-  ASSERT_TRUE(status) << "the program did not end by itself";
-  EXPECT_LT(std::chrono::steady_clock::now() - began, 3s) << "it must not wait for a key";
-  EXPECT_EQ(*status, 0);
-
-  const ScreenGrid grid = terminal().screen();
-  EXPECT_TRUE(screen_reads(grid, error_rows())) << grid.dump();
-  for (int row = 1; row <= 2; ++row) {
-    const std::string text = error_rows()[static_cast<std::size_t>(row - 1)];
-    for (int column = 1; column <= static_cast<int>(text.size()); ++column) {
-      SCOPED_TRACE(testing::Message() << "row " << row << " column " << column);
-      const auto wrong = cell_mismatch(grid.at(row, column),
-                                       static_cast<std::uint8_t>(text[column - 1]), 0x07);
-      EXPECT_FALSE(wrong) << *wrong;
-    }
+// A form image that is not there or cannot be read whole: the error screen,
+// at once, and no application file.
+TEST_F(ErrorScreen, UnusableFormImageShowsBothLinesAndEndsAtOnce) {
+  struct Case {
+    const char* name;
+    void (*make)(const TempDir& dir);
+  };
+  const Case cases[] = {
+      {"missing", [](const TempDir&) {}},
+      {"shorter than a screen", [](const TempDir& dir) {
+         write_file(dir / "QEVNET.DAT", form_file(labelled_form()).substr(0, 1000));
+       }},
+      {"a directory", [](const TempDir& dir) { std::filesystem::create_directory(dir / "QEVNET.DAT"); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    c.make(dir);
+    ProgramOptions options;
+    options.environment = test_settings_environment();
+    TmuxTerminal run(dir.path(), options);
+    const auto began = std::chrono::steady_clock::now();
+    const auto status = run.wait_for_exit(5s);
+    ASSERT_TRUE(status) << "the program did not end by itself";
+    EXPECT_LT(std::chrono::steady_clock::now() - began, 3s) << "it must not wait for a key";
+    EXPECT_EQ(*status, 0);
+    const auto wrong = text_screen_mismatches(run.screen(), error_rows());
+    EXPECT_TRUE(wrong.empty()) << joined(wrong) << run.screen().dump();
+    EXPECT_FALSE(std::filesystem::exists(dir / "QEVNET.APP"));
+    EXPECT_FALSE(run.stty_before().empty());
+    EXPECT_EQ(run.stty_after(), run.stty_before());
   }
-  EXPECT_FALSE(application_file_exists());
-  expect_terminal_restored();
 }
 
 TEST_F(ErrorScreen, EndOfRedirectedInputBeforeTheLastAnswerEndsOnTheErrorScreen) {

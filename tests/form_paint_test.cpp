@@ -22,12 +22,6 @@ FormCells every_byte_and_attribute() {
   return cells;
 }
 
-std::string joined(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const auto& line : lines) text += line + "\n";
-  return text;
-}
-
 class FormPaint : public TerminalTest {
  protected:
   // Starts the program on `cells` and waits until it waits in field 1.

@@ -25,12 +25,6 @@ FormCells framed_form() {
   return cells;
 }
 
-std::string joined(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const auto& line : lines) text += line + "\n";
-  return text;
-}
-
 class TerminalStress : public TerminalTest {
  protected:
   void SetUp() override { install_form(framed_form()); }

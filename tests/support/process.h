@@ -39,6 +39,10 @@ pid_t spawn_child(const ChildSpec& spec);
 // (it is then killed and reaped).
 std::optional<int> wait_child(pid_t pid, std::chrono::milliseconds timeout);
 
+// The state letter of /proc/<pid>/stat (R running, S sleeping, T stopped,
+// ...), or nothing when there is no such process.
+std::optional<char> process_state(pid_t pid);
+
 // The exit status as run_command reports it.
 int decode_wait_status(int status);
 

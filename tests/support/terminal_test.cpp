@@ -27,6 +27,32 @@ std::vector<std::string> error_rows() {
           "Download A New Copy At Quorl Haven - Telnet://" + std::string(test_board_host)};
 }
 
+std::vector<std::string> text_screen_mismatches(const ScreenGrid& grid,
+                                                const std::vector<std::string>& rows,
+                                                std::size_t limit) {
+  std::vector<std::string> found;
+  for (int row = 1; row <= grid.rows(); ++row) {
+    const std::size_t index = static_cast<std::size_t>(row - 1);
+    const std::string text = index < rows.size() ? rows[index] : "";
+    for (int column = 1; column <= grid.columns(); ++column) {
+      const std::size_t at = static_cast<std::size_t>(column - 1);
+      const auto byte = static_cast<std::uint8_t>(at < text.size() ? text[at] : ' ');
+      const auto wrong = cell_mismatch(grid.at(row, column), byte, 0x07);
+      if (!wrong) continue;
+      if (found.size() == limit) return found;
+      found.push_back("row " + std::to_string(row) + " column " + std::to_string(column) + ": " +
+                      *wrong);
+    }
+  }
+  return found;
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const auto& line : lines) text += line + "\n";
+  return text;
+}
+
 void TerminalTest::TearDown() {
   if (!HasFailure() || !terminal_) return;
   try {

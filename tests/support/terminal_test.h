@@ -27,6 +27,14 @@ std::string records(const std::vector<std::string>& answers);
 std::vector<std::string> closing_rows();
 std::vector<std::string> error_rows();
 
+// Every cell of `grid` against a screen of printed text: `rows` from row 1
+// on, the rest blank, all light grey on black. One line for each of the
+// first `limit` mismatches.
+std::vector<std::string> text_screen_mismatches(const ScreenGrid& grid,
+                                                const std::vector<std::string>& rows,
+                                                std::size_t limit = 20);
+std::string joined(const std::vector<std::string>& lines);
+
 class TerminalTest : public testing::Test {
  protected:
   void TearDown() override;
