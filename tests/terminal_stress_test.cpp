@@ -2,13 +2,18 @@
 // in the middle of an answer.
 #include <signal.h>
 
+#include <chrono>
+
 #include <string>
 #include <vector>
 
+#include "tests/support/process.h"
 #include "tests/support/terminal_test.h"
 
 namespace qevnet::tests {
 namespace {
+
+using namespace std::chrono_literals;
 
 // The plain form inside a double-line frame, so that every row and the
 // last column hold glyphs that a redraw must bring back.
@@ -158,6 +163,29 @@ TEST_F(TerminalStress, HangUpInTheMiddleOfFieldThreeKeepsTheAnswersGiven) {
   EXPECT_EQ(*status, 0);
   EXPECT_EQ(application_file(), records({"first", "second"}));
   expect_terminal_restored();
+}
+
+// The terminal window closed under the program: it ends by itself (no
+// spinning on a dead terminal) and the answers given are in the file.
+TEST_F(TerminalStress, ClosedTerminalEndsTheRunAndKeepsTheAnswersGiven) {
+  start();
+  ASSERT_TRUE(wait_for_field(1));
+  answer("one");
+  ASSERT_TRUE(wait_for_field(2));
+  answer("two");
+  ASSERT_TRUE(wait_for_field(3));
+  terminal().type("thr");
+  ASSERT_TRUE(terminal().wait_for_cursor({field_row(3), field_column + 3}));
+  const auto pid = terminal().program_pid();
+  ASSERT_TRUE(pid);
+  terminal().close_pane();
+  const auto ended = [&] {
+    const auto state = process_state(*pid);
+    return !state || *state == 'Z';
+  };
+  ASSERT_TRUE(wait_until(ended, 5s)) << "the program is still running, state "
+                                     << process_state(*pid).value_or('?');
+  EXPECT_EQ(application_file(), records({"one", "two"}));
 }
 
 }  // namespace

@@ -254,6 +254,8 @@ void TmuxTerminal::resize(int columns, int rows) {
   rows_ = rows;
 }
 
+void TmuxTerminal::close_pane() { tmux({"kill-pane", "-t", std::string(session)}); }
+
 std::string TmuxTerminal::display(std::string_view format) const {
   return trim_line_end(tmux({"display-message", "-p", "-t", std::string(session), std::string(format)}));
 }

@@ -60,6 +60,9 @@ class TmuxTerminal {
   Cursor cursor() const;
   bool cursor_visible() const;
   void resize(int columns, int rows);
+  // Closes the pane as a closed terminal window does: the program's
+  // terminal hangs up under it (and the tmux server ends with the pane).
+  void close_pane();
 
   // Bounded waits; each returns whether the condition came true in time.
   bool wait_for_text(std::string_view utf8, std::chrono::milliseconds timeout = default_timeout);
