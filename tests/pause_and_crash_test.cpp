@@ -1,0 +1,72 @@
+// The pause key, and the terminal given back after a crash.
+#include <signal.h>
+
+#include <string>
+
+#include "tests/support/terminal_test.h"
+
+namespace qevnet::tests {
+namespace {
+
+class PauseAndCrash : public TerminalTest {
+ protected:
+  void SetUp() override { install_form(labelled_form()); }
+
+  // Ends the run with a break once field 2 is reached; the answers stay.
+  void break_in_field_two() {
+    ASSERT_TRUE(wait_for_field(2));
+    terminal().press({"C-c"});
+    ASSERT_TRUE(terminal().wait_for_text("Hit any key to return to system"));
+    terminal().type("q");
+    ASSERT_TRUE(terminal().wait_for_exit());
+  }
+
+  // The process dies of the signal, but the terminal is restored first.
+  void crash_with(int crash) {
+    start();
+    ASSERT_TRUE(wait_for_field(1));
+    terminal().type("lost");
+    ASSERT_TRUE(terminal().wait_for_cursor({field_row(1), field_column + 4}));
+    ASSERT_TRUE(terminal().signal_program(crash));
+    const auto status = terminal().wait_for_exit();
+    ASSERT_TRUE(status);
+    EXPECT_EQ(*status, 128 + crash);
+    expect_terminal_restored();
+  }
+};
+
+// Ctrl+Up pauses; the key that resumes is taken by the pause, not typed.
+TEST_F(PauseAndCrash, PauseHoldsUntilAKeyAndThatKeyIsNotTyped) {
+  start();
+  ASSERT_TRUE(wait_for_field(1));
+  terminal().type("ab");
+  ASSERT_TRUE(terminal().wait_for_cursor({field_row(1), field_column + 2}));
+  terminal().press({"C-Up"});
+  terminal().type("c");
+  terminal().type("d");
+  ASSERT_TRUE(terminal().wait_for_cursor({field_row(1), field_column + 3}));
+  terminal().press({"Enter"});
+  break_in_field_two();
+  EXPECT_EQ(application_file(), records({"abd"}));
+}
+
+// A break request (SIGINT) while paused resumes the run instead of ending it.
+TEST_F(PauseAndCrash, InterruptWhilePausedResumes) {
+  start();
+  ASSERT_TRUE(wait_for_field(1));
+  terminal().type("ab");
+  ASSERT_TRUE(terminal().wait_for_cursor({field_row(1), field_column + 2}));
+  terminal().press({"C-Up"});
+  ASSERT_TRUE(terminal().signal_program(SIGINT));
+  terminal().type("x");
+  ASSERT_TRUE(terminal().wait_for_cursor({field_row(1), field_column + 3}));
+  terminal().press({"Enter"});
+  break_in_field_two();
+  EXPECT_EQ(application_file(), records({"abx"}));
+}
+
+TEST_F(PauseAndCrash, SegmentationFaultGivesTheTerminalBack) { crash_with(SIGSEGV); }
+TEST_F(PauseAndCrash, AbortGivesTheTerminalBack) { crash_with(SIGABRT); }
+
+}  // namespace
+}  // namespace qevnet::tests
