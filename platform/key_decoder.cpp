@@ -111,6 +111,13 @@ bool KeyDecoder::continue_escape(std::uint8_t byte) {
     return true;
   }
   state_ = State::ground;
+  if (byte < 0x20) {
+    // Esc, then a control key that arrived with it (typed ahead, or batched
+    // by a slow link): losing an Enter or a Ctrl+C there would be worse than
+    // misreading the rare Alt+Ctrl combination.
+    put(byte_key(esc));
+    return false;
+  }
   if (byte >= 0x80) {  // Alt with a character: decode the character, then report other
     alt_ = true;
     return false;

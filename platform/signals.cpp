@@ -28,6 +28,7 @@ constexpr std::array crash_signals{SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
 struct sigaction saved_request[request_signals.size()];
 struct sigaction saved_crash[crash_signals.size()];
 struct sigaction saved_pipe;
+struct sigaction saved_file_size;
 
 void on_request(int signal_number) {
   switch (signal_number) {
@@ -80,6 +81,9 @@ void install_signal_handlers() {
   for (std::size_t i = 0; i < crash_signals.size(); ++i)
     install(crash_signals[i], on_crash, &saved_crash[i]);
   install(SIGPIPE, SIG_IGN, &saved_pipe);
+  // Past the file size limit a write must fail with EFBIG ("Disk full"),
+  // not kill the run with the answers still buffered.
+  install(SIGXFSZ, SIG_IGN, &saved_file_size);
 }
 
 void restore_signal_handlers() {
@@ -88,6 +92,7 @@ void restore_signal_handlers() {
   for (std::size_t i = 0; i < crash_signals.size(); ++i)
     ::sigaction(crash_signals[i], &saved_crash[i], nullptr);
   ::sigaction(SIGPIPE, &saved_pipe, nullptr);
+  ::sigaction(SIGXFSZ, &saved_file_size, nullptr);
 }
 
 void stop_process_now() {

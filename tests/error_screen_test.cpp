@@ -62,6 +62,24 @@ TEST_F(ErrorScreen, EndOfRedirectedInputBeforeTheLastAnswerEndsOnTheErrorScreen)
   expect_terminal_restored();
 }
 
+// A write past the file size limit is a full disk (61): the error screen,
+// exit 0, and the old applications untouched — not a kill by SIGXFSZ.
+TEST_F(ErrorScreen, FileSizeLimitEndsOnTheErrorScreenLikeAFullDisk) {
+  install_form(labelled_form());
+  const std::string earlier(10000, 'x');
+  write_file(dir_ / "QEVNET.APP", earlier);
+  write_file(dir_ / "answers.txt", "1\r2\r3\r4\r5\r6\r7\r8\r9\r");
+  ProgramOptions options;
+  options.input_prefix = "ulimit -f 1; cat answers.txt |";
+  start(options);
+  const auto status = terminal().wait_for_exit(5s);
+  ASSERT_TRUE(status);
+  EXPECT_EQ(*status, 0);
+  EXPECT_TRUE(screen_reads(terminal().screen(), error_rows())) << terminal().screen().dump();
+  EXPECT_EQ(application_file(), earlier);
+  expect_terminal_restored();
+}
+
 // A terminal closed or a kill sent while the applicant thinks: the run ends
 // in order, with the terminal as it was before.
 TEST_F(ErrorScreen, TerminationWhileWaitingInTheFirstFieldRestoresTheTerminal) {
