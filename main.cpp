@@ -10,8 +10,9 @@ int main() {
   using namespace qevnet;
   const auto read = formfill::read_settings([](const char* name) { return std::getenv(name); });
   if (!read.settings) {
+    // Refused like a start-up failure: before anything is drawn, status 0.
     std::fprintf(stderr, "qevnet: %s\n", read.refusal.c_str());
-    return 2;
+    return 0;
   }
   const formfill::Settings& settings = *read.settings;
   return runframe::start_program(

@@ -39,7 +39,6 @@ struct TextScreen {
   bool screen_touched = false;          // some operation has run
   bool key_line_on = false;             // row 25 shows the function key labels
   bool editing_mode = false;            // line entry: bytes below 32 are glyphs
-  bool print_echo_on = false;           // no printer copy in this build
 
   // What the terminal is asked to show; the renderer reads these.
   bool cursor_shown = false;

@@ -20,10 +20,20 @@ struct SignalFlags {
 // The process's one set of flags: signal handlers can reach nothing else.
 SignalFlags& signal_flags();
 
-// What a crash must undo before the process dies. The bytes are copied.
-void set_emergency_restore(int fd, const termios& settings, std::string_view leave_bytes);
+// Readable whenever a request signal has arrived since the last drain, so
+// that a wait cannot miss a signal that lands just before it blocks.
+// -1 while no handlers are installed.
+int signal_wakeup_fd();
+void drain_signal_wakeups();
+
+// What a crash must undo before the process dies: the terminal settings of
+// `settings_fd` and the bytes for `display_fd`. The bytes are copied.
+void set_emergency_restore(int settings_fd, const termios& settings, int display_fd,
+                           std::string_view leave_bytes);
 void clear_emergency_restore();
 
+// Request signals that were ignored when the program started (nohup, a
+// background start) stay ignored.
 void install_signal_handlers();
 void restore_signal_handlers();
 

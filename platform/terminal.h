@@ -14,8 +14,8 @@ struct TerminalDevice {
   bool owns_display_fd = false;
   int raw_fd = -1;            // the descriptor whose termios we changed
   termios saved{};            // its settings before we changed them
+  termios raw_settings{};     // ours, to put back after someone changed them
   bool raw = false;
-  bool keys_raw = false;      // raw for keys too (signals off), not just echo off
   bool gone = false;          // the terminal hung up or went away
 };
 
@@ -33,6 +33,8 @@ void close_terminal(TerminalDevice& device);
 // No echo, no line buffering, and, when keys come from this terminal, no
 // signal, flow-control or CR translation by the driver. Idempotent.
 void enter_raw_mode(TerminalDevice& device);
+// Sets our raw settings again: a shell puts its own back while we are stopped.
+void reapply_raw_mode(TerminalDevice& device);
 void leave_raw_mode(TerminalDevice& device);
 
 TerminalSize terminal_size(const TerminalDevice& device);
@@ -43,9 +45,10 @@ bool write_all(int fd, std::string_view bytes);
 
 enum class ReadStatus { data, timeout, interrupted, closed };
 // Waits up to `timeout_ms` (-1: no limit) for input and reads what is there.
+// A request signal, also one that arrived just before the wait, makes it
+// return `interrupted`.
 ReadStatus read_available(int fd, int timeout_ms, std::uint8_t* buffer, std::size_t size,
                           std::size_t& got);
-bool input_pending(int fd);
 bool is_terminal(int fd);
 
 }  // namespace qevnet::platform

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 #include "platform/signals.h"
 #include "runframe/statement_check.h"
@@ -45,9 +46,13 @@ void drain_stream(RunFrame& frame) {
 }
 
 void arm_emergency_restore(RunFrame& frame) {
-  if (!frame.io.device.raw || !frame.io.renderer) return;
-  platform::set_emergency_restore(frame.io.device.raw_fd, frame.io.device.saved,
-                                  frame.io.renderer->leave_sequence());
+  const auto& device = frame.io.device;
+  if (!device.raw || !frame.io.renderer) return;
+  // A copy makes the bytes: the renderer's record of the terminal must not
+  // believe they were sent.
+  platform::TerminalRenderer scratch = *frame.io.renderer;
+  platform::set_emergency_restore(device.raw_fd, device.saved, device.display_fd,
+                                  scratch.leave_sequence());
 }
 
 }  // namespace
@@ -93,6 +98,7 @@ void release_terminal(RunFrame& frame) {
 
 void reclaim_terminal(RunFrame& frame) {
   platform::enter_raw_mode(frame.io.device);
+  platform::reapply_raw_mode(frame.io.device);
   arm_emergency_restore(frame);
   redraw_after_resize(frame);
 }
@@ -139,14 +145,31 @@ bool pump_keys(RunFrame& frame, int timeout_ms) {
   return false;
 }
 
+std::optional<Key> take_key(RunFrame& frame) {
+  auto& io = frame.io;
+  if (io.lookahead) return std::exchange(io.lookahead, std::nullopt);
+  if (io.decoder && io.decoder->has_key()) return io.decoder->take_key();
+  return std::nullopt;
+}
+
+void wait_for_input(RunFrame& frame) {
+  flush_screen(frame);
+  const bool partial = frame.io.decoder->mid_sequence();
+  pump_keys(frame, partial ? platform::KeyDecoder::escape_timeout_ms : -1);
+}
+
 void discard_typed_ahead(RunFrame& frame) {
   auto& io = frame.io;
-  if (io.decoder) {
-    while (pump_keys(frame, 0)) {
-    }
-    io.decoder->timeout();
-    while (io.decoder->has_key()) io.decoder->take_key();
+  if (!io.decoder) return;
+  std::array<std::uint8_t, read_chunk> thrown_away;
+  std::size_t got = 0;
+  while (io.device.input_fd >= 0 && !io.device.gone &&
+         platform::read_available(io.device.input_fd, 0, thrown_away.data(), thrown_away.size(), got) ==
+             ReadStatus::data) {
   }
+  io.decoder->timeout();
+  while (io.decoder->has_key()) io.decoder->take_key();
+  io.lookahead.reset();
 }
 
 bool TerminalKeyboard::is_console() const { return !frame_.stdin_redirected; }
@@ -156,18 +179,14 @@ std::optional<Key> TerminalKeyboard::next_key() {
 }
 
 std::optional<Key> TerminalKeyboard::next_console_key() {
-  auto& decoder = *frame_.io.decoder;
   for (;;) {
     check_break(frame_);
-    if (decoder.has_key()) {
-      const Key key = decoder.take_key();
-      if (key != Key::pause) return key;
-      request_pause(frame_);
+    if (const auto key = take_key(frame_)) {
+      if (*key != Key::pause) return key;
+      request_pause(frame_);  // the keyboard side's key: the next check holds
       continue;
     }
-    flush_screen(frame_);
-    const int timeout = decoder.mid_sequence() ? platform::KeyDecoder::escape_timeout_ms : -1;
-    pump_keys(frame_, timeout);
+    wait_for_input(frame_);
   }
 }
 
@@ -177,24 +196,27 @@ std::optional<Key> TerminalKeyboard::next_input_byte() {
     flush_screen(frame_);
     io.input.resize(read_chunk);
     io.input_position = 0;
-    const ssize_t n = ::read(STDIN_FILENO, io.input.data(), io.input.size());
-    io.input.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
-    if (n < 0 && errno == EINTR) {
-      // A signal cut the wait short: a break or hang-up acts now, not at
-      // the next byte, which may be long in coming.
-      check_break(frame_);
-      continue;
-    }
-    if (n <= 0) io.input_at_end = true;
+    std::size_t got = 0;
+    const auto status = platform::read_available(STDIN_FILENO, -1, io.input.data(), io.input.size(), got);
+    io.input.resize(got);
+    // A signal cut the wait short: a break or hang-up acts now, not at the
+    // next byte, which may be long in coming.
+    if (status == ReadStatus::interrupted) check_break(frame_);
+    if (status == ReadStatus::closed) io.input_at_end = true;
   }
   if (io.input_position == io.input.size()) return std::nullopt;
   return platform::byte_key(io.input[io.input_position++]);
 }
 
+// The pause key is no key for line entry: what was typed before it is
+// shown before the run holds.
 bool TerminalKeyboard::key_waiting() {
-  auto& decoder = *frame_.io.decoder;
-  if (!decoder.has_key()) pump_keys(frame_, 0);
-  return decoder.has_key();
+  auto& io = frame_.io;
+  if (!io.lookahead) {
+    if (!io.decoder->has_key()) pump_keys(frame_, 0);
+    io.lookahead = take_key(frame_);
+  }
+  return io.lookahead && *io.lookahead != Key::pause;
 }
 
 void TerminalKeyboard::break_stop() { runframe::break_stop(frame_); }

@@ -25,8 +25,12 @@ void redraw_after_resize(RunFrame& frame);
 void write_standard_output(RunFrame& frame, std::string_view text);
 
 // Reads whatever the terminal has sent within `timeout_ms` into the decoder;
-// false when nothing could be read (timeout, signal, or the terminal is gone).
+// false when nothing could be read (timeout, signal, terminal gone).
 bool pump_keys(RunFrame& frame, int timeout_ms);
+// The oldest key typed ahead, if any; it does not wait.
+std::optional<platform::Key> take_key(RunFrame& frame);
+// Shows the screen, then waits for input or a signal.
+void wait_for_input(RunFrame& frame);
 // Throws away every key typed ahead.
 void discard_typed_ahead(RunFrame& frame);
 

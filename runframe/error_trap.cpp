@@ -1,6 +1,7 @@
 #include "runframe/error_trap.h"
 
 #include <cstdio>
+#include <new>
 #include <string>
 
 #include "runframe/console_io.h"
@@ -13,7 +14,6 @@ namespace {
 constexpr std::string_view code_unit_name = "QEVNET  ";  // padded to 8
 constexpr ErrorCode location_limit = 0x9800;
 constexpr ErrorCode line_limit = 0x9400;
-constexpr ErrorCode startup_class = 0x9800;
 
 std::string hex4(std::uint16_t value) {
   char digits[5];
@@ -34,6 +34,8 @@ void run_guarded(RunFrame& frame, const Handler& step) {
     step(frame);
   } catch (const RunTimeError& failure) {
     route_error(frame, failure.code());
+  } catch (const std::bad_alloc&) {
+    route_error(frame, error::out_of_string_space);  // the nearest numbered error
   }
 }
 
@@ -41,7 +43,7 @@ void route_error(RunFrame& frame, ErrorCode code) {
   frame.error.code = code;
   frame.error.unit = code_unit_id;
   frame.error.offset = frame.statement;
-  if ((code & 0xFF00) != startup_class && handler_takes(frame, code)) {
+  if (handler_takes(frame, code)) {
     frame.error.in_handler = true;
     const Handler handler = frame.handler;
     run_guarded(frame, handler);

@@ -5,6 +5,7 @@
 #include "runframe/console_io.h"
 #include "runframe/error_trap.h"
 #include "runframe/message_table.h"
+#include "runframe/statement_check.h"
 
 namespace qevnet::runframe {
 namespace {
@@ -25,9 +26,9 @@ void settle() {
 
 void wait_for_any_key(RunFrame& frame) {
   const auto& flags = platform::signal_flags();
-  auto& decoder = *frame.io.decoder;
-  while (!decoder.has_key() && !frame.io.device.gone && !flags.hang_up) {
-    pump_keys(frame, decoder.mid_sequence() ? platform::KeyDecoder::escape_timeout_ms : -1);
+  while (!take_key(frame) && !frame.io.device.gone && !flags.hang_up) {
+    take_terminal_requests(frame);
+    wait_for_input(frame);
   }
   discard_typed_ahead(frame);
 }
@@ -43,8 +44,9 @@ void key_prompt(RunFrame& frame) {
 }
 
 bool wants_key_prompt(const RunFrame& frame) {
-  return frame.error.code != 0 && !frame.stdin_redirected && !frame.stdout_redirected &&
-         frame.io.device.input_fd >= 0;
+  const bool answerable = frame.io.device.input_fd >= 0 && !frame.io.device.gone && !frame.hung_up &&
+                          !platform::signal_flags().hang_up;
+  return frame.error.code != 0 && !frame.stdin_redirected && !frame.stdout_redirected && answerable;
 }
 
 void put_back(RunFrame& frame) {
@@ -65,6 +67,7 @@ void end_program(RunFrame& frame) {
 
 void orderly_end(RunFrame& frame) {
   frame.error.in_handler = true;
+  console::hide_cursor(frame.screen);
   close_every_file(frame);
   if (frame.error.code < prompt_limit) {
     close_every_file(frame);

@@ -40,6 +40,7 @@ struct ConsoleIo {
   std::optional<platform::TerminalRenderer> renderer;
   std::optional<platform::KeyDecoder> decoder;
   bool entered = false;                 // the renderer's enter sequence was sent
+  std::optional<platform::Key> lookahead;  // a key taken early to see what it is
   std::vector<std::uint8_t> input;      // redirected standard input, read ahead
   std::size_t input_position = 0;
   bool input_at_end = false;
@@ -57,6 +58,7 @@ struct RunFrame {
   bool paused = false;
   bool break_requested = false;
   bool terminal_set_up = false;         // raw mode and signal handlers are in place
+  bool hung_up = false;                 // the run ends for a hang-up: no key prompt
   ConsoleIo io;
 };
 

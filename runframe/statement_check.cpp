@@ -23,9 +23,7 @@ void suspend(RunFrame& frame) {
 // Signals first: each one is taken once.
 void take_signal_requests(RunFrame& frame) {
   check_hang_up(frame);
-  if (flags().stop.exchange(false)) suspend(frame);
-  if (flags().resumed.exchange(false)) reclaim_terminal(frame);
-  if (flags().resized.exchange(false)) redraw_after_resize(frame);
+  take_terminal_requests(frame);
   if (flags().interrupt.exchange(false)) {
     // Ctrl+Break while paused resumes; otherwise it breaks.
     if (frame.paused) frame.paused = false;
@@ -42,17 +40,14 @@ void take_paused_key(RunFrame& frame, Key key) {
 
 void hold_while_paused(RunFrame& frame) {
   if (frame.io.device.input_fd < 0) frame.paused = false;  // no key could resume it
-  flush_screen(frame);
-  auto& decoder = *frame.io.decoder;
   while (frame.paused) {
     take_signal_requests(frame);
     if (!frame.paused) break;
-    if (decoder.has_key()) {
-      take_paused_key(frame, decoder.take_key());
-      continue;
+    if (const auto key = take_key(frame)) {
+      take_paused_key(frame, *key);
+    } else {
+      wait_for_input(frame);
     }
-    const int timeout = decoder.mid_sequence() ? platform::KeyDecoder::escape_timeout_ms : -1;
-    pump_keys(frame, timeout);
   }
 }
 
@@ -83,11 +78,20 @@ void request_pause(RunFrame& frame) {
   flags().attention = true;
 }
 
+void take_terminal_requests(RunFrame& frame) {
+  if (flags().stop.exchange(false)) suspend(frame);
+  if (flags().resumed.exchange(false)) reclaim_terminal(frame);
+  if (flags().resized.exchange(false)) redraw_after_resize(frame);
+}
+
 void check_hang_up(RunFrame& frame) {
-  if (flags().hang_up.exchange(false)) end_program(frame);
+  if (!flags().hang_up.exchange(false)) return;
+  frame.hung_up = true;
+  end_program(frame);
 }
 
 void break_stop(RunFrame& frame) {
+  console::hide_cursor(frame.screen);
   discard_typed_ahead(frame);
   frame.error.code = error::break_marker;
   write_standard_output(frame, message_text(text_key::break_text));

@@ -14,6 +14,8 @@ void check_break(RunFrame& frame, std::uint16_t statement = 0);
 void request_pause(RunFrame& frame);
 // Ends the run in order when the terminal hung up or a polite kill arrived.
 void check_hang_up(RunFrame& frame);
+// Stop, continue and resize: what any wait must act on, even the last one.
+void take_terminal_requests(RunFrame& frame);
 // The break end: "*Break*", then the orderly end. Does not return.
 [[noreturn]] void break_stop(RunFrame& frame);
 

@@ -124,7 +124,7 @@ TEST_F(ErrorScreen, SettingWithAControlByteIsRefusedAtStart) {
     TmuxTerminal run(dir.path(), options);
     const auto status = run.wait_for_exit(5s);
     ASSERT_TRUE(status);
-    EXPECT_NE(*status, 0);
+    EXPECT_EQ(*status, 0);  // a start-up failure, and every end is status 0
     EXPECT_NE(run.error_output().find(c.variable), std::string::npos) << run.error_output();
     EXPECT_FALSE(std::filesystem::exists(dir / "QEVNET.APP"));
     const ScreenGrid grid = run.screen();

@@ -42,6 +42,22 @@ TEST_F(FormPaint, SampleFormIsShownCellByCell) {
   EXPECT_TRUE(wrong.empty()) << joined(wrong);
 }
 
+// A terminal left bold and blinking by whatever ran before: the form still
+// shows in its own renditions only.
+TEST_F(FormPaint, RenditionsLeftOnByAnEarlierProgramDoNotLeakIntoTheForm) {
+  if (!std::filesystem::exists(sample_form_path())) GTEST_SKIP() << "no sample form yet";
+  const auto cells = read_form_file(sample_form_path());
+  ASSERT_TRUE(cells);
+  ProgramOptions options;
+  options.input_prefix = "printf '\\033[1;5;31;43m';";
+  const ScreenGrid grid = painted(*cells, options);
+  EXPECT_TRUE(form_mismatches(grid, *cells).empty()) << joined(form_mismatches(grid, *cells));
+  int bold = 0;
+  for (int row = 1; row <= grid.rows(); ++row)
+    for (int column = 1; column <= grid.columns(); ++column) bold += grid.at(row, column).bold;
+  EXPECT_EQ(bold, 0);
+}
+
 TEST_F(FormPaint, EveryByteAndAttributeIsShownAsItsGlyphInItsColours) {
   struct Case {
     const char* name;

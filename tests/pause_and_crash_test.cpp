@@ -50,6 +50,20 @@ TEST_F(PauseAndCrash, PauseHoldsUntilAKeyAndThatKeyIsNotTyped) {
   EXPECT_EQ(application_file(), records({"abd"}));
 }
 
+// Characters typed just before the pause key are shown before the run holds.
+TEST_F(PauseAndCrash, CharactersTypedBeforeThePauseAreShownWhilePaused) {
+  start();
+  ASSERT_TRUE(wait_for_field(1));
+  terminal().press({"d", "e", "C-Up"});  // in one go
+  EXPECT_TRUE(terminal().wait_for_cursor({field_row(1), field_column + 2}));
+  terminal().type("x");  // resumes, and is not typed
+  terminal().type("f");
+  ASSERT_TRUE(terminal().wait_for_cursor({field_row(1), field_column + 3}));
+  terminal().press({"Enter"});
+  break_in_field_two();
+  EXPECT_EQ(application_file(), records({"def"}));
+}
+
 // A break request (SIGINT) while paused resumes the run instead of ending it.
 TEST_F(PauseAndCrash, InterruptWhilePausedResumes) {
   start();
