@@ -101,6 +101,26 @@ TEST_F(ErrorScreen, TerminationWhileWaitingInTheFirstFieldRestoresTheTerminal) {
   }
 }
 
+// A kill whose write-out then fails: the fatal report, and no key prompt
+// that nobody is left to answer.
+TEST_F(ErrorScreen, TerminationWithAFailingWriteOutReportsAndDoesNotWait) {
+  install_form(labelled_form());
+  std::filesystem::create_symlink("/dev/full", dir_ / "QEVNET.APP");
+  start();
+  ASSERT_TRUE(wait_for_field(1));
+  answer("kept?");
+  ASSERT_TRUE(wait_for_field(2));
+  ASSERT_TRUE(terminal().signal_program(SIGTERM));
+  const auto status = terminal().wait_for_exit(5s);
+  ASSERT_TRUE(status) << "still waiting:\n" << terminal().screen().dump();
+  EXPECT_EQ(*status, 0);
+  const ScreenGrid grid = terminal().screen();
+  EXPECT_TRUE(grid.contains("Disk full in line No line number in module QEVNET   at address 1000:"))
+      << grid.dump();
+  EXPECT_FALSE(grid.contains("Hit any key")) << grid.dump();
+  expect_terminal_restored();
+}
+
 // A setting that would act on the terminal is refused before anything is
 // drawn, naming its variable.
 TEST_F(ErrorScreen, SettingWithAControlByteIsRefusedAtStart) {
