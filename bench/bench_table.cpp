@@ -98,8 +98,8 @@ std::optional<double> renderer_paint_bytes(const Cells& cells) {
   return static_cast<double>(renderer.render(cells, platform::CursorView{}, 0).size());
 }
 
-std::optional<FirstPaint> first_paint_if(bool can_run, const ChildSpec& spec) {
-  return can_run ? measure_first_paint(spec) : std::nullopt;
+std::optional<FirstPaint> first_paint_if(bool can_run, const ChildSpec& program) {
+  return can_run ? measure_first_paint(program) : std::nullopt;
 }
 
 void add_paint_rows(const Setup& setup, const std::string& name, const std::string& directory,
@@ -128,10 +128,10 @@ struct TypingFigures {
   std::optional<double> burst;
 };
 
-TypingFigures typing_of(bool can_run, const ChildSpec& spec) {
+TypingFigures typing_of(bool can_run, const ChildSpec& program) {
   TypingFigures figures;
   if (!can_run) return figures;
-  if (const auto typing = measure_typing(spec, "a", "abcdefghijklmnop")) {
+  if (const auto typing = measure_typing(program, "a", "abcdefghijklmnop")) {
     figures.first_key = static_cast<double>(typing->first_key);
     figures.second_key = static_cast<double>(typing->second_key);
     figures.burst = static_cast<double>(typing->burst);
@@ -164,8 +164,8 @@ void add_typing_rows(const Setup& setup, std::vector<TableRow>& rows) {
 
 void add_startup_rows(const Setup& setup, std::vector<TableRow>& rows) {
   const int runs = setup.options.runs;
-  auto startup = [&](bool can_run, const ChildSpec& spec) {
-    return can_run ? measure_startup(spec, runs) : std::nullopt;
+  auto startup = [&](bool can_run, const ChildSpec& program) {
+    return can_run ? measure_startup(program, runs) : std::nullopt;
   };
   const auto ours = startup(usable(setup.options.qevnet), qevnet_in(setup, setup.sample_dir));
   const auto curses = startup(usable(setup.options.ncurses_painter), ncurses_in(setup, setup.sample_dir, false));
@@ -216,13 +216,13 @@ struct FullRun {
 };
 
 template <typename Run>
-FullRun measure_full_run(const Setup& setup, const ChildSpec& spec, Run run) {
+FullRun measure_full_run(const Setup& setup, const ChildSpec& program, Run run) {
   FullRun result;
-  if (const auto end = run(spec, native_speed)) result.max_rss_mib = end->max_rss_kib / 1024.0;
+  if (const auto end = run(program, native_speed)) result.max_rss_mib = end->max_rss_kib / 1024.0;
   if (!usable(setup.options.valgrind)) return result;
   const std::string profile = setup.scratch + "/callgrind.out";
   fs::remove(profile);
-  if (run(under_callgrind(setup.options.valgrind, spec, profile), under_valgrind)) {
+  if (run(under_callgrind(setup.options.valgrind, program, profile), under_valgrind)) {
     if (const auto total = read_callgrind_total(profile)) result.instructions_millions = *total / 1e6;
   }
   return result;
@@ -232,26 +232,26 @@ void add_full_run_rows(const Setup& setup, std::vector<TableRow>& rows) {
   const std::string answers_path = write_answer_file(setup);
   FullRun piped, typed, dialog, curses;
   if (usable(setup.options.qevnet)) {
-    piped = measure_full_run(setup, qevnet_in(setup, ""), [&](ChildSpec spec, Slowness) -> std::optional<ChildEnd> {
-      spec.directory = fresh_run_directory(setup, "piped");
-      const ChildEnd end = run_with_input_file(spec, answers_path);
+    piped = measure_full_run(setup, qevnet_in(setup, ""), [&](ChildSpec program, Slowness) -> std::optional<ChildEnd> {
+      program.directory = fresh_run_directory(setup, "piped");
+      const ChildEnd end = run_with_input_file(program, answers_path);
       if (!WIFEXITED(end.status) || WEXITSTATUS(end.status) != 0) return std::nullopt;
       return end;
     });
-    typed = measure_full_run(setup, qevnet_in(setup, ""), [&](ChildSpec spec, Slowness slowness) {
-      spec.directory = fresh_run_directory(setup, "typed");
-      return drive_to_end(spec, typed_inputs("\r", "\r"), slowness);
+    typed = measure_full_run(setup, qevnet_in(setup, ""), [&](ChildSpec program, Slowness slowness) {
+      program.directory = fresh_run_directory(setup, "typed");
+      return drive_to_end(program, typed_inputs("\r", "\r"), slowness);
     });
   }
   if (usable(setup.options.dialog)) {
-    dialog = measure_full_run(setup, dialog_form(setup), [&](const ChildSpec& spec, Slowness slowness) {
-      return drive_to_end(spec, typed_inputs("\x1bOB", "\r"), slowness);
+    dialog = measure_full_run(setup, dialog_form(setup), [&](const ChildSpec& program, Slowness slowness) {
+      return drive_to_end(program, typed_inputs("\x1bOB", "\r"), slowness);
     });
   }
   if (usable(setup.options.ncurses_painter)) {
     curses = measure_full_run(setup, ncurses_in(setup, setup.sample_dir, true),
-                              [&](const ChildSpec& spec, Slowness slowness) {
-                                return drive_to_end(spec, {"\r"}, slowness);
+                              [&](const ChildSpec& program, Slowness slowness) {
+                                return drive_to_end(program, {"\r"}, slowness);
                               });
   }
   rows.push_back(make_row("4 instructions, nine piped answers", piped.instructions_millions, "dialog --form, nine typed",

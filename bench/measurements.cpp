@@ -16,18 +16,18 @@ T median(std::vector<T> values) {
 
 }  // namespace
 
-std::optional<FirstPaint> measure_first_paint(const ChildSpec& spec) {
-  PtySession session(spec, terminal_rows, terminal_columns);
+std::optional<FirstPaint> measure_first_paint(const ChildSpec& program) {
+  PtySession session(program, terminal_rows, terminal_columns);
   const Settled settled = session.read_until_waiting(native_speed.quiet, native_speed.limit);
   if (!settled.waiting) return std::nullopt;
   const ChildEnd end = session.kill();
   return FirstPaint{settled.output.size(), settled.since_exec, end.max_rss_kib};
 }
 
-std::optional<Startup> measure_startup(const ChildSpec& spec, int runs) {
+std::optional<Startup> measure_startup(const ChildSpec& program, int runs) {
   std::vector<double> times, memory;
   for (int i = 0; i < runs; ++i) {
-    const auto paint = measure_first_paint(spec);
+    const auto paint = measure_first_paint(program);
     if (!paint) return std::nullopt;
     times.push_back(std::chrono::duration<double, std::milli>(paint->exec_to_wait).count());
     memory.push_back(static_cast<double>(paint->max_rss_kib) / 1024.0);
@@ -35,9 +35,9 @@ std::optional<Startup> measure_startup(const ChildSpec& spec, int runs) {
   return Startup{median(times), median(memory)};
 }
 
-std::optional<Typing> measure_typing(const ChildSpec& spec, const std::string& one_key,
+std::optional<Typing> measure_typing(const ChildSpec& program, const std::string& one_key,
                                      const std::string& burst) {
-  PtySession session(spec, terminal_rows, terminal_columns);
+  PtySession session(program, terminal_rows, terminal_columns);
   const auto [quiet, limit] = native_speed;
   if (!session.read_until_waiting(quiet, limit).waiting) return std::nullopt;
   Typing typing;
@@ -52,9 +52,9 @@ std::optional<Typing> measure_typing(const ChildSpec& spec, const std::string& o
   return typing;
 }
 
-std::optional<ChildEnd> drive_to_end(const ChildSpec& spec, const std::vector<std::string>& inputs,
+std::optional<ChildEnd> drive_to_end(const ChildSpec& program, const std::vector<std::string>& inputs,
                                      Slowness slowness) {
-  PtySession session(spec, terminal_rows, terminal_columns);
+  PtySession session(program, terminal_rows, terminal_columns);
   for (const auto& input : inputs) {
     if (!session.read_until_waiting(slowness.quiet, slowness.limit).waiting) return std::nullopt;
     session.send(input);
@@ -64,11 +64,11 @@ std::optional<ChildEnd> drive_to_end(const ChildSpec& spec, const std::vector<st
   return end;
 }
 
-ChildSpec under_callgrind(const std::string& valgrind, const ChildSpec& spec, const std::string& profile) {
-  ChildSpec wrapped = spec;
+ChildSpec under_callgrind(const std::string& valgrind, const ChildSpec& program, const std::string& profile) {
+  ChildSpec wrapped = program;
   wrapped.argv = {valgrind, "--tool=callgrind", "--callgrind-out-file=" + profile,
                   "--log-file=" + profile + ".log"};
-  wrapped.argv.insert(wrapped.argv.end(), spec.argv.begin(), spec.argv.end());
+  wrapped.argv.insert(wrapped.argv.end(), program.argv.begin(), program.argv.end());
   return wrapped;
 }
 

@@ -21,14 +21,14 @@ struct FirstPaint {
   long max_rss_kib = 0;
 };
 // Runs the program until it first waits for a key; nothing when it never does.
-std::optional<FirstPaint> measure_first_paint(const ChildSpec& spec);
+std::optional<FirstPaint> measure_first_paint(const ChildSpec& program);
 
 // Medians over `runs` first paints.
 struct Startup {
   double exec_to_wait_ms = 0;
   double max_rss_mib = 0;
 };
-std::optional<Startup> measure_startup(const ChildSpec& spec, int runs);
+std::optional<Startup> measure_startup(const ChildSpec& program, int runs);
 
 // Bytes written in answer to `one_key` sent after the first paint, to it
 // sent once more, and then to `burst` sent in one write.
@@ -37,7 +37,7 @@ struct Typing {
   std::size_t second_key = 0;
   std::size_t burst = 0;
 };
-std::optional<Typing> measure_typing(const ChildSpec& spec, const std::string& one_key,
+std::optional<Typing> measure_typing(const ChildSpec& program, const std::string& one_key,
                                      const std::string& burst);
 
 // Sends each input after the program has settled waiting for a key, then
@@ -48,11 +48,11 @@ struct Slowness {
 };
 inline constexpr Slowness native_speed{std::chrono::milliseconds(60), std::chrono::seconds(10)};
 inline constexpr Slowness under_valgrind{std::chrono::milliseconds(300), std::chrono::seconds(60)};
-std::optional<ChildEnd> drive_to_end(const ChildSpec& spec, const std::vector<std::string>& inputs,
+std::optional<ChildEnd> drive_to_end(const ChildSpec& program, const std::vector<std::string>& inputs,
                                      Slowness slowness);
 
-// Wraps `spec` so that it runs under callgrind, writing its profile to `profile`.
-ChildSpec under_callgrind(const std::string& valgrind, const ChildSpec& spec, const std::string& profile);
+// Wraps `program` so that it runs under callgrind, writing its profile to `profile`.
+ChildSpec under_callgrind(const std::string& valgrind, const ChildSpec& program, const std::string& profile);
 // The total instruction count of a callgrind profile.
 std::optional<long long> read_callgrind_total(const std::string& profile);
 

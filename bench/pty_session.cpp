@@ -27,10 +27,10 @@ std::vector<char*> pointers(const std::vector<std::string>& strings) {
 }
 
 // In the child: never returns.
-[[noreturn]] void exec_child(const ChildSpec& spec, Clock::time_point* exec_time) {
-  if (!spec.directory.empty() && ::chdir(spec.directory.c_str()) != 0) ::_exit(126);
-  auto argv = pointers(spec.argv);
-  auto envp = pointers(spec.environment);
+[[noreturn]] void exec_child(const ChildSpec& program, Clock::time_point* exec_time) {
+  if (!program.directory.empty() && ::chdir(program.directory.c_str()) != 0) ::_exit(126);
+  auto argv = pointers(program.argv);
+  auto envp = pointers(program.environment);
   if (exec_time) *exec_time = Clock::now();
   ::execve(argv[0], argv.data(), envp.data());
   ::_exit(127);
@@ -52,7 +52,7 @@ ChildEnd wait_for(pid_t pid, int options, bool& reaped) {
 
 }  // namespace
 
-PtySession::PtySession(const ChildSpec& spec, int rows, int columns) {
+PtySession::PtySession(const ChildSpec& program, int rows, int columns) {
   void* shared = ::mmap(nullptr, sizeof(Clock::time_point), PROT_READ | PROT_WRITE,
                         MAP_SHARED | MAP_ANONYMOUS, -1, 0);
   if (shared == MAP_FAILED) throw std::runtime_error("mmap failed");
@@ -63,7 +63,7 @@ PtySession::PtySession(const ChildSpec& spec, int rows, int columns) {
   size.ws_col = static_cast<unsigned short>(columns);
   pid_ = ::forkpty(&master_, nullptr, nullptr, &size);
   if (pid_ < 0) throw std::runtime_error("forkpty failed");
-  if (pid_ == 0) exec_child(spec, exec_time);
+  if (pid_ == 0) exec_child(program, exec_time);
   ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
 }
 
@@ -159,7 +159,7 @@ ChildEnd PtySession::kill() {
   return end_;
 }
 
-ChildEnd run_with_input_file(const ChildSpec& spec, const std::string& input_path) {
+ChildEnd run_with_input_file(const ChildSpec& program, const std::string& input_path) {
   const pid_t pid = ::fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
@@ -168,7 +168,7 @@ ChildEnd run_with_input_file(const ChildSpec& spec, const std::string& input_pat
     if (input < 0 || null < 0) ::_exit(126);
     ::dup2(input, 0), ::dup2(null, 1), ::dup2(null, 2);
     ::setsid();  // no controlling terminal: nothing reaches the bench's own
-    exec_child(spec, nullptr);
+    exec_child(program, nullptr);
   }
   bool reaped = false;
   return wait_for(pid, 0, reaped);

@@ -30,7 +30,7 @@ struct ChildEnd {
 
 class PtySession {
  public:
-  PtySession(const ChildSpec& spec, int rows, int columns);  // throws std::runtime_error
+  PtySession(const ChildSpec& program, int rows, int columns);  // throws std::runtime_error
   ~PtySession();
   PtySession(const PtySession&) = delete;
   PtySession& operator=(const PtySession&) = delete;
@@ -59,6 +59,6 @@ class PtySession {
 
 // Runs a program to its end with standard input from `input_path` and its
 // output thrown away; returns how it ended and its peak memory.
-ChildEnd run_with_input_file(const ChildSpec& spec, const std::string& input_path);
+ChildEnd run_with_input_file(const ChildSpec& program, const std::string& input_path);
 
 }  // namespace qevnet::bench

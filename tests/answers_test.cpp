@@ -275,14 +275,14 @@ TEST_F(Answers, RedirectedInputAndOutput) {
 TEST_F(Answers, BreakWithRedirectedOutputWritesOnlyTheMarker) {
   int pipe_fds[2];
   ASSERT_EQ(::pipe2(pipe_fds, O_CLOEXEC), 0);
-  ChildSpec spec;
-  spec.argv = {qevnet_binary().string()};
-  spec.environment = program_environment();
-  spec.working_directory = dir_.path();
-  spec.stdin_fd = pipe_fds[0];
-  spec.stdout_file = dir_ / "out.txt";
-  spec.stderr_file = dir_ / "stderr.txt";
-  const pid_t pid = spawn_child(spec);
+  ChildSpec program;
+  program.argv = {qevnet_binary().string()};
+  program.environment = program_environment();
+  program.working_directory = dir_.path();
+  program.stdin_fd = pipe_fds[0];
+  program.stdout_file = dir_ / "out.txt";
+  program.stderr_file = dir_ / "stderr.txt";
+  const pid_t pid = spawn_child(program);
   ::close(pipe_fds[0]);
   const std::string typed = "r1\rr2\rr3\rr4\r";
   ASSERT_EQ(::write(pipe_fds[1], typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
@@ -319,13 +319,13 @@ TEST_F(Answers, ConcurrentRunsInOneDirectoryKeepEachRunsRecordsTogether) {
     }
     const auto input_file = dir_ / (std::string(name) + ".in");
     write_file(input_file, input);
-    ChildSpec spec;
-    spec.argv = {qevnet_binary().string()};
-    spec.environment = program_environment();
-    spec.working_directory = dir_.path();
-    spec.stdin_file = input_file;
-    spec.stderr_file = dir_ / (std::string(name) + ".err");
-    children.push_back(spawn_child(spec));
+    ChildSpec program;
+    program.argv = {qevnet_binary().string()};
+    program.environment = program_environment();
+    program.working_directory = dir_.path();
+    program.stdin_file = input_file;
+    program.stderr_file = dir_ / (std::string(name) + ".err");
+    children.push_back(spawn_child(program));
   }
   for (int run = 0; run < runs; ++run) {
     SCOPED_TRACE(testing::Message() << "run " << run);

@@ -10,12 +10,15 @@
 #include <string>
 #include <string_view>
 
-#include "fuzz/support/screen_emulator.h"
+#include "platform/test_terminal_emulator.h"
 #include "platform/cp437.h"
 #include "platform/terminal_glyphs.h"
 #include "platform/terminal_renderer.h"
 
 namespace qevnet::fuzz {
+
+using platform::testing_support::EmulatedCell;
+using platform::testing_support::TerminalEmulator;
 
 [[noreturn]] inline void fail(const std::string& what) {
   std::fprintf(stderr, "invariant broken: %s\n", what.c_str());

@@ -87,23 +87,23 @@ std::optional<char> process_state(pid_t pid) {
   return line[close + 2];
 }
 
-pid_t spawn_child(const ChildSpec& spec) {
-  const auto args = c_strings(spec.argv);
-  const auto envp = c_strings(spec.environment);
+pid_t spawn_child(const ChildSpec& program) {
+  const auto args = c_strings(program.argv);
+  const auto envp = c_strings(program.environment);
   const pid_t pid = ::fork();
   if (pid < 0) throw std::system_error(errno, std::generic_category(), "fork");
   if (pid == 0) {
-    if (spec.new_session) ::setsid();
-    if (!spec.working_directory.empty() && ::chdir(spec.working_directory.c_str()) != 0) {
+    if (program.new_session) ::setsid();
+    if (!program.working_directory.empty() && ::chdir(program.working_directory.c_str()) != 0) {
       ::_exit(126);
     }
-    if (spec.stdin_fd >= 0) {
-      ::dup2(spec.stdin_fd, 0);
+    if (program.stdin_fd >= 0) {
+      ::dup2(program.stdin_fd, 0);
     } else {
-      redirect(0, spec.stdin_file, O_RDONLY);
+      redirect(0, program.stdin_file, O_RDONLY);
     }
-    redirect(1, spec.stdout_file, O_WRONLY | O_CREAT | O_TRUNC);
-    redirect(2, spec.stderr_file, O_WRONLY | O_CREAT | O_TRUNC);
+    redirect(1, program.stdout_file, O_WRONLY | O_CREAT | O_TRUNC);
+    redirect(2, program.stderr_file, O_WRONLY | O_CREAT | O_TRUNC);
     exec_child(args, envp);
   }
   return pid;

@@ -32,8 +32,8 @@ struct ChildSpec {
   bool new_session = true;                  // setsid: no controlling terminal
 };
 
-// Starts a child as `spec` says; throws when fork fails.
-pid_t spawn_child(const ChildSpec& spec);
+// Starts a child as `program` says; throws when fork fails.
+pid_t spawn_child(const ChildSpec& program);
 
 // Waits for the child; nothing when it has not ended within `timeout`
 // (it is then killed and reaped).
