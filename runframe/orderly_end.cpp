@@ -1,5 +1,7 @@
 #include "runframe/orderly_end.h"
 
+#include <cstdlib>
+
 #include "files/application_file.h"
 #include "platform/signals.h"
 #include "runframe/console_io.h"
@@ -74,7 +76,7 @@ void orderly_end(RunFrame& frame) {
     if (wants_key_prompt(frame)) key_prompt(frame);
   }
   put_back(frame);
-  throw ProgramEnded{};
+  std::exit(0);
 }
 
 }  // namespace qevnet::runframe

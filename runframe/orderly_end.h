@@ -1,6 +1,6 @@
 #pragma once
 // Every run ends here: files closed, the key prompt where it belongs, the
-// terminal given back, exit status 0.
+// terminal given back, and the process exits with status 0.
 #include "runframe/run_frame.h"
 
 namespace qevnet::runframe {

@@ -30,9 +30,6 @@ struct CurrentError {
 struct RunFrame;
 using Handler = std::function<void(RunFrame&)>;
 
-// Thrown after the orderly end to unwind to start_program; not an error.
-struct ProgramEnded {};
-
 // The terminal side: what shows the screen and where keys come from.
 struct ConsoleIo {
   platform::TerminalDevice device;

@@ -2,6 +2,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 
@@ -57,10 +58,11 @@ TEST(FatalReport, StartUpFailureIsItsMessageAlone) {
 void emit(std::string_view text) { platform::write_all(STDOUT_FILENO, text); }
 
 // Runs `body` in a child whose standard output is a pipe (redirected), and
-// returns what it wrote.
+// returns what it wrote; the child must end with status 0.
 std::string standard_output_of(const std::function<void(RunFrame&)>& body) {
   int pipe_fds[2];
   EXPECT_EQ(::pipe(pipe_fds), 0);
+  std::fflush(nullptr);  // the child's exit flushes stdio: nothing of ours may be pending
   const pid_t child = ::fork();
   if (child == 0) {
     ::dup2(pipe_fds[1], STDOUT_FILENO);
@@ -69,12 +71,8 @@ std::string standard_output_of(const std::function<void(RunFrame&)>& body) {
     frame.stdin_redirected = true;
     frame.stdout_redirected = true;
     frame.screen.output_redirected = true;
-    try {
-      body(frame);
-    } catch (const ProgramEnded&) {
-      ::_exit(0);
-    }
-    ::_exit(3);  // the run did not end
+    body(frame);  // every end exits the process with status 0
+    ::_exit(3);   // the run did not end
   }
   ::close(pipe_fds[1]);
   std::string out;

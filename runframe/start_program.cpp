@@ -44,13 +44,9 @@ int start_program(const Handler& sequence) {
   } catch (const std::bad_alloc&) {
     return 0;  // not even room for the frame's records: nothing can be shown
   }
-  try {
-    start_up(*frame);
-    run_guarded(*frame, sequence);
-    end_program(*frame);
-  } catch (const ProgramEnded&) {
-  }
-  return 0;
+  start_up(*frame);
+  run_guarded(*frame, sequence);
+  end_program(*frame);  // the sequence ends the run itself; this is the safety net
 }
 
 }  // namespace qevnet::runframe
