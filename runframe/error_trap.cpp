@@ -4,6 +4,9 @@
 #include <new>
 #include <string>
 
+#include <unistd.h>
+
+#include "platform/terminal.h"
 #include "runframe/console_io.h"
 #include "runframe/message_table.h"
 #include "runframe/orderly_end.h"
@@ -25,6 +28,16 @@ bool handler_takes(const RunFrame& frame, ErrorCode code) {
   return static_cast<bool>(frame.handler) && (code >> 8) == 0 && !frame.error.in_handler;
 }
 
+// The error screen names no cause; a sysop's log (standard error, when it
+// is not the terminal that shows the screen) gets the real one.
+void log_for_operator(const CurrentError& error) {
+  if (platform::is_terminal(STDERR_FILENO)) return;
+  const std::string line = "qevnet: run-time error " + std::to_string(error.code & 0xFF) + " (" +
+                           std::string(error_message(error.code)) + ") at " + hex4(error.unit) + ":" +
+                           hex4(error.offset) + "\n";
+  platform::write_all(STDERR_FILENO, line);
+}
+
 }  // namespace
 
 void arm_error_trap(RunFrame& frame, Handler handler) { frame.handler = std::move(handler); }
@@ -44,6 +57,7 @@ void route_error(RunFrame& frame, ErrorCode code) {
   frame.error.unit = code_unit_id;
   frame.error.offset = frame.statement;
   if (handler_takes(frame, code)) {
+    log_for_operator(frame.error);
     frame.error.in_handler = true;
     const Handler handler = frame.handler;
     run_guarded(frame, handler);

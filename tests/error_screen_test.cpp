@@ -101,6 +101,21 @@ TEST_F(ErrorScreen, TerminationWhileWaitingInTheFirstFieldRestoresTheTerminal) {
   }
 }
 
+// Every error shows the same screen; the operator's log on standard error
+// (a file here) names the real cause.
+TEST_F(ErrorScreen, TheRealCauseGoesToStandardErrorWhenThatIsALog) {
+  install_form(labelled_form());
+  std::filesystem::create_directory(dir_ / "QEVNET.APP");
+  start();
+  const auto status = terminal().wait_for_exit(5s);
+  ASSERT_TRUE(status);
+  EXPECT_EQ(*status, 0);
+  EXPECT_TRUE(screen_reads(terminal().screen(), error_rows())) << terminal().screen().dump();
+  EXPECT_NE(terminal().error_output().find("qevnet: run-time error 75 (Path/File access error) at 1000:0040"),
+            std::string::npos)
+      << terminal().error_output();
+}
+
 // A kill whose write-out then fails: the fatal report, and no key prompt
 // that nobody is left to answer.
 TEST_F(ErrorScreen, TerminationWithAFailingWriteOutReportsAndDoesNotWait) {
