@@ -5,11 +5,9 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
-#include <vector>
 
+#include "bench/test_forms.h"
 #include "platform/terminal_glyphs.h"
 #include "platform/terminal_renderer.h"
 #include "platform/terminal_sgr.h"
@@ -21,52 +19,14 @@ using qevnet::platform::ColourDepth;
 using qevnet::platform::CursorView;
 using qevnet::platform::TerminalProfile;
 using qevnet::platform::TerminalRenderer;
-using Cells = std::array<std::uint8_t, qevnet::platform::model_cell_bytes>;
+using qevnet::bench::blank_cells;
+using qevnet::bench::built_in_form;
+using qevnet::bench::Cells;
 
-void put(Cells& cells, int row, int column, const std::string& text, std::uint8_t attribute) {
-  for (const char c : text) {
-    const std::size_t at = ((row - 1) * 80 + (column - 1)) * 2;
-    cells[at] = static_cast<std::uint8_t>(c), cells[at + 1] = attribute;
-    ++column;
-  }
-}
-
-Cells blank_cells() {
-  Cells cells{};
-  for (std::size_t i = 0; i < cells.size(); i += 2) cells[i] = 0x20, cells[i + 1] = 0x07;
-  return cells;
-}
-
-// A bordered form with a title bar, nine labelled fields and help lines.
-Cells built_in_form() {
-  Cells cells = blank_cells();
-  put(cells, 1, 1, "\xC9" + std::string(78, '\xCD') + "\xBB", 0x0B);
-  for (int row = 2; row <= 24; ++row) put(cells, row, 1, "\xBA", 0x0B), put(cells, row, 80, "\xBA", 0x0B);
-  put(cells, 25, 1, "\xC8" + std::string(78, '\xCD') + "\xBC", 0x0B);
-  put(cells, 2, 2, std::string(78, ' '), 0x1E);
-  put(cells, 2, 22, "\xAE Membership Application \xAF  Quorl Haven", 0x1E);
-  const char* labels[] = {"Handle", "Name", "City", "Phone", "E-mail", "Age", "Sysop?", "Groups", "Why us?"};
-  for (int k = 1; k <= 9; ++k) {
-    put(cells, 2 * k + 1, 3, std::string(labels[k - 1]) + ":", 0x0A);
-    put(cells, 2 * k + 1, 14, "(answer below, then press Enter)", 0x03);
-    put(cells, 2 * k + 2, 10, std::string(40, '\xB0'), 0x08);
-  }
-  put(cells, 22, 3, "Keys: \x1B \x1A move, Ins insert, Del delete, Ctrl+T key line", 0x07);
-  put(cells, 24, 30, "PRESS ENTER AFTER EACH ANSWER", 0x8C);
-  return cells;
-}
-
-// A full-screen form image: 7 header bytes, then the cells from B800:0000.
-bool load_form_image(const char* path, Cells& cells) {
-  std::ifstream file(path, std::ios::binary);
-  const std::vector<char> bytes((std::istreambuf_iterator<char>(file)), {});
-  if (bytes.size() < 7) return false;
-  cells = blank_cells();
-  const std::size_t offset = static_cast<std::uint8_t>(bytes[3]) | (static_cast<std::uint8_t>(bytes[4]) << 8);
-  for (std::size_t k = 7; k < bytes.size() && offset + k - 7 < cells.size(); ++k) {
-    cells[offset + k - 7] = static_cast<std::uint8_t>(bytes[k]);
-  }
-  return true;
+void put(Cells& cells, int row, int column, char c, std::uint8_t attribute) {
+  const std::size_t at = ((row - 1) * 80 + (column - 1)) * 2;
+  cells[at] = static_cast<std::uint8_t>(c);
+  cells[at + 1] = attribute;
 }
 
 // Every cell in turn, a move at each row start, a full rendition at each change.
@@ -111,7 +71,7 @@ void measure(const char* name, TerminalProfile profile, const Cells& form) {
   std::size_t typed = 0;
   const std::string answer = "Applicant with a forty character answer.";
   const double key_us = microseconds_per_call(static_cast<int>(answer.size()), [&, column = 10]() mutable {
-    put(cells, 4, column, std::string(1, answer[column - 10]), 0x07);
+    put(cells, 4, column, answer[column - 10], 0x07);
     ++column;
     typed += renderer.render(cells, CursorView{true, 4, column, false}, 0).size();
   });
@@ -125,9 +85,13 @@ void measure(const char* name, TerminalProfile profile, const Cells& form) {
 
 int main(int argc, char** argv) {
   Cells form = built_in_form();
-  if (argc > 1 && !load_form_image(argv[1], form)) {
-    std::fprintf(stderr, "paint_bench: cannot read %s\n", argv[1]);
-    return 1;
+  if (argc > 1) {
+    const auto read = qevnet::bench::read_form_image(argv[1]);
+    if (!read) {
+      std::fprintf(stderr, "paint_bench: cannot read %s\n", argv[1]);
+      return 1;
+    }
+    form = *read;
   }
   std::printf("%-12s %8s %10s %10s %12s %10s %9s\n", "terminal", "paint B", "naive B", "paint us",
               "40 keys B", "key us", "clear B");
