@@ -26,7 +26,8 @@ cmake_minimum=$(sed -n 's/^cmake_minimum_required(VERSION \([0-9][0-9.]*\).*/\1/
 # The door tests: the program itself links libtelnet (and zlib) statically;
 # the scripted caller runs a terminal emulator of its own (libvterm), and
 # the real caller is a telnet client whose code page 437 luit turns into
-# the UTF-8 that tmux shows.
+# the UTF-8 that tmux shows (the luit package: x11-utils has an older luit
+# without code page 437, so the command alone does not show it is there).
 # ============================================================================
 packages="
 g++              g++                           -
@@ -41,7 +42,7 @@ binutils         readelf                       -
 libtelnet-dev    /usr/include/libtelnet.h      -
 zlib1g-dev       /usr/include/zlib.h           -
 libvterm-dev     /usr/include/vterm.h          -
-luit             luit                          -
+luit             /usr/share/doc/luit/copyright -
 inetutils-telnet inetutils-telnet              -
 "
 
