@@ -23,7 +23,7 @@
 #include "bench/reference_streams.h"
 #include "bench/result_table.h"
 #include "bench/test_forms.h"
-#include "platform/terminal_renderer.h"
+#include "codec/terminal_renderer.h"
 
 namespace qevnet::bench {
 namespace {
@@ -97,10 +97,10 @@ std::optional<double> value_of(const std::optional<T>& measured, F field) {
 }
 
 std::optional<double> renderer_paint_bytes(const Cells& cells) {
-  platform::TerminalRenderer renderer({platform::Charset::utf8, platform::ColourDepth::ansi16, false});
+  codec::TerminalRenderer renderer({codec::Charset::utf8, codec::ColourDepth::ansi16, false});
   renderer.set_size(terminal_rows, terminal_columns);
   renderer.invalidate();
-  return static_cast<double>(renderer.render(cells, platform::CursorView{}, 0).size());
+  return static_cast<double>(renderer.render(cells, codec::CursorView{}, 0).size());
 }
 
 std::optional<FirstPaint> first_paint_if(bool can_run, const ChildSpec& program) {
@@ -116,8 +116,8 @@ void add_paint_rows(const Setup& setup, const std::string& name, const std::stri
   const auto c_painter =
       value_of(first_paint_if(usable(setup.options.c_painter), c_painter_in(setup, directory)), bytes);
   const auto renderer = renderer_paint_bytes(cells);
-  const double every_cell = static_cast<double>(every_cell_stream(cells, platform::Charset::utf8).size());
-  const double jump_over = static_cast<double>(jump_over_blanks_stream(cells, platform::Charset::utf8).size());
+  const double every_cell = static_cast<double>(every_cell_stream(cells, codec::Charset::utf8).size());
+  const double jump_over = static_cast<double>(jump_over_blanks_stream(cells, codec::Charset::utf8).size());
   const std::string prefix = "1 first paint, " + name + ": ";
   rows.push_back(make_row(prefix + "qevnet in pty", ours, "ncurses painter in pty", curses, "B", Goal::below));
   rows.push_back(make_row(prefix + "qevnet in pty", ours, "jump-over-blanks stream", jump_over, "B", Goal::within_5_percent));
@@ -351,7 +351,7 @@ void add_door_rows(const Setup& setup, std::vector<TableRow>& rows, std::vector<
     door_bytes = static_cast<double>(ours->bytes);
     pty_bytes = static_cast<double>(theirs->bytes);
   }
-  const double skip = static_cast<double>(jump_over_blanks_stream(setup.sample, platform::Charset::cp437).size());
+  const double skip = static_cast<double>(jump_over_blanks_stream(setup.sample, codec::Charset::cp437).size());
   const std::string runs = " (median of " + std::to_string(setup.options.runs) + ")";
   rows.push_back(make_row("6 door: bytes from accept to the first key wait", door_bytes,
                           "the same run on a pty (TERM=ansi-bbs)", pty_bytes, "B", Goal::shown));

@@ -11,21 +11,21 @@
 #include "bench/test_forms.h"
 #include "console/line_editor.h"
 #include "console/text_screen.h"
-#include "platform/key_decoder.h"
-#include "platform/terminal_renderer.h"
+#include "codec/key_decoder.h"
+#include "codec/terminal_renderer.h"
 
 namespace {
 
 using namespace qevnet;
 
-const platform::TerminalProfile utf8_16{platform::Charset::utf8, platform::ColourDepth::ansi16, false};
+const codec::TerminalProfile utf8_16{codec::Charset::utf8, codec::ColourDepth::ansi16, false};
 
 void full_paint(benchmark::State& state, const bench::Cells& cells) {
-  platform::TerminalRenderer renderer(utf8_16);
+  codec::TerminalRenderer renderer(utf8_16);
   std::size_t bytes = 0;
   for (auto _ : state) {
     renderer.invalidate();
-    bytes = renderer.render(cells, platform::CursorView{true, 2, 10, false}, 0).size();
+    bytes = renderer.render(cells, codec::CursorView{true, 2, 10, false}, 0).size();
     benchmark::DoNotOptimize(bytes);
   }
   state.counters["bytes"] = static_cast<double>(bytes);
@@ -36,9 +36,9 @@ void BM_render_full_paint_worst(benchmark::State& state) { full_paint(state, ben
 
 // One typed character over a painted form: the renderer's per-key work.
 void BM_render_one_key(benchmark::State& state) {
-  platform::TerminalRenderer renderer(utf8_16);
+  codec::TerminalRenderer renderer(utf8_16);
   bench::Cells cells = bench::built_in_form();
-  renderer.render(cells, platform::CursorView{true, 4, 10, false}, 0);
+  renderer.render(cells, codec::CursorView{true, 4, 10, false}, 0);
   int column = 10;
   std::size_t bytes = 0;
   for (auto _ : state) {
@@ -46,7 +46,7 @@ void BM_render_one_key(benchmark::State& state) {
     cells[at] = cells[at] == 'a' ? 'b' : 'a';
     cells[at + 1] = 0x07;
     column = column == 49 ? 10 : column + 1;
-    bytes = renderer.render(cells, platform::CursorView{true, 4, column, false}, 0).size();
+    bytes = renderer.render(cells, codec::CursorView{true, 4, column, false}, 0).size();
     benchmark::DoNotOptimize(bytes);
   }
   state.counters["bytes"] = static_cast<double>(bytes);
@@ -57,7 +57,7 @@ void BM_key_decoder(benchmark::State& state) {
   std::string input;
   for (int i = 0; i < 64; ++i) input += "Hello, world \xE2\x96\x91\xC3\xA9\x1b[D\x1b[1;5C\x1bOP\x7f";
   for (auto _ : state) {
-    platform::KeyDecoder decoder(platform::InputCharset::utf8, false);
+    codec::KeyDecoder decoder(codec::InputCharset::utf8, false);
     for (const char c : input) {
       decoder.feed(static_cast<std::uint8_t>(c));
       while (decoder.has_key()) benchmark::DoNotOptimize(decoder.take_key());
@@ -75,10 +75,10 @@ void BM_line_editor_burst(benchmark::State& state) {
     console::LineEditor editor;
     console::begin_entry(editor, screen);
     for (const char c : std::string("abcdefghijklmnop")) {
-      console::handle_key(editor, screen, platform::byte_key(static_cast<std::uint8_t>(c)), true);
+      console::handle_key(editor, screen, codec::byte_key(static_cast<std::uint8_t>(c)), true);
     }
     console::flush_typeahead(editor, screen);
-    console::handle_key(editor, screen, platform::byte_key(27), true);
+    console::handle_key(editor, screen, codec::byte_key(27), true);
     benchmark::DoNotOptimize(screen.cells.data());
     screen.editing_mode = false;
   }

@@ -8,17 +8,17 @@
 #include <string>
 
 #include "bench/test_forms.h"
-#include "platform/terminal_glyphs.h"
-#include "platform/terminal_renderer.h"
-#include "platform/terminal_sgr.h"
+#include "codec/terminal_glyphs.h"
+#include "codec/terminal_renderer.h"
+#include "codec/terminal_sgr.h"
 
 namespace {
 
-using qevnet::platform::Charset;
-using qevnet::platform::ColourDepth;
-using qevnet::platform::CursorView;
-using qevnet::platform::TerminalProfile;
-using qevnet::platform::TerminalRenderer;
+using qevnet::codec::Charset;
+using qevnet::codec::ColourDepth;
+using qevnet::codec::CursorView;
+using qevnet::codec::TerminalProfile;
+using qevnet::codec::TerminalRenderer;
 using qevnet::bench::blank_cells;
 using qevnet::bench::built_in_form;
 using qevnet::bench::Cells;
@@ -39,12 +39,12 @@ std::size_t every_cell_size(const Cells& cells, TerminalProfile profile) {
       const std::size_t at = ((row - 1) * 80 + (column - 1)) * 2;
       if (cells[at + 1] != attribute) {
         attribute = cells[at + 1];
-        out += "\x1b[0;" + qevnet::platform::foreground_parameter(attribute & 15, profile.colours) +
-               ";" + qevnet::platform::background_parameter((attribute >> 4) & 7, profile.colours) +
+        out += "\x1b[0;" + qevnet::codec::foreground_parameter(attribute & 15, profile.colours) +
+               ";" + qevnet::codec::background_parameter((attribute >> 4) & 7, profile.colours) +
                ((attribute & 0x80) ? ";5m" : "m");
       }
-      const auto display = qevnet::platform::display_byte(cells[at], profile.charset);
-      qevnet::platform::append_glyph(out, display, profile.charset);
+      const auto display = qevnet::codec::display_byte(cells[at], profile.charset);
+      qevnet::codec::append_glyph(out, display, profile.charset);
     }
   }
   return out.size();

@@ -1,6 +1,6 @@
 #include "bench/reference_streams.h"
 
-#include "platform/terminal_glyphs.h"
+#include "codec/terminal_glyphs.h"
 
 namespace qevnet::bench {
 namespace {
@@ -38,25 +38,25 @@ void set_rendition(std::string& out, Rendition& now, int attribute, bool blank) 
 }
 
 bool shows_blank(const Cells& cells, int index) {
-  return platform::is_blank_glyph(cells[2 * index]);
+  return codec::is_blank_glyph(cells[2 * index]);
 }
 
 void send_cell(std::string& out, Rendition& now, const Cells& cells, int index,
-               platform::Charset charset) {
+               codec::Charset charset) {
   set_rendition(out, now, cells[2 * index + 1], shows_blank(cells, index));
-  platform::append_glyph(out, platform::display_byte(cells[2 * index], charset), charset);
+  codec::append_glyph(out, codec::display_byte(cells[2 * index], charset), charset);
 }
 
 }  // namespace
 
-std::string every_cell_stream(const Cells& cells, platform::Charset charset) {
+std::string every_cell_stream(const Cells& cells, codec::Charset charset) {
   std::string out = "\x1b[H";
   Rendition now;
   for (int index = 0; index < 2000; ++index) send_cell(out, now, cells, index, charset);
   return out;
 }
 
-std::string jump_over_blanks_stream(const Cells& cells, platform::Charset charset) {
+std::string jump_over_blanks_stream(const Cells& cells, codec::Charset charset) {
   std::string out = "\x1b[40m\x1b[2J";
   Rendition now;
   now.background = 0;

@@ -5,17 +5,17 @@
 #include <string>
 
 #include "bench/test_forms.h"
-#include "platform/terminal_profile.h"
+#include "codec/terminal_profile.h"
 
 namespace qevnet::bench {
 
 // From the top left, every cell in order with autowrap, a rendition change
 // only where the attribute changes.
-std::string every_cell_stream(const Cells& cells, platform::Charset charset);
+std::string every_cell_stream(const Cells& cells, codec::Charset charset);
 
 // Erase the screen in black, then send only the cells that do not show a
 // blank on black, crossing each blank run by the cheaper of a cursor move
 // and the blanks themselves.
-std::string jump_over_blanks_stream(const Cells& cells, platform::Charset charset);
+std::string jump_over_blanks_stream(const Cells& cells, codec::Charset charset);
 
 }  // namespace qevnet::bench

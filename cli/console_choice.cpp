@@ -5,7 +5,7 @@
 namespace qevnet::cli {
 
 runframe::ConsoleOptions console_options(const CommandLine& command_line, std::string_view term,
-                                         const platform::TerminalProfile& profile) {
+                                         const codec::TerminalProfile& profile) {
   runframe::ConsoleOptions options;
   options.profile = profile;
   // A dumb terminal (an editor's shell buffer, a serial console, a log)
@@ -20,7 +20,7 @@ runframe::ConsoleOptions console_options(const CommandLine& command_line, std::s
 ConsoleChoice shell_console(const CommandLine& command_line) {
   const char* term = std::getenv("TERM");
   return {platform::standard_endpoints(),
-          console_options(command_line, term ? term : "", platform::detect_terminal_profile_from_environment())};
+          console_options(command_line, term ? term : "", codec::detect_terminal_profile_from_environment())};
 }
 
 }  // namespace qevnet::cli

@@ -6,7 +6,7 @@
 
 #include "cli/command_line.h"
 #include "platform/endpoints.h"
-#include "platform/terminal_profile.h"
+#include "codec/terminal_profile.h"
 #include "runframe/console_options.h"
 
 namespace qevnet::cli {
@@ -18,7 +18,7 @@ struct ConsoleChoice {
 
 // The options for the terminal that TERM names and the profile describes.
 runframe::ConsoleOptions console_options(const CommandLine& command_line, std::string_view term,
-                                         const platform::TerminalProfile& profile);
+                                         const codec::TerminalProfile& profile);
 
 // The console of a program started from a shell.
 ConsoleChoice shell_console(const CommandLine& command_line);

@@ -41,7 +41,7 @@ std::variant<ConsoleChoice, std::string> console_for(const CommandLine& command_
   auto& options = choice.options;
   // Bulletin board callers' terminals: raw code page 437, PC ANSI keys and
   // colours, whatever TERM the board left in the environment.
-  options.profile = {platform::Charset::cp437, platform::ColourDepth::pc_ansi, true};
+  options.profile = {codec::Charset::cp437, codec::ColourDepth::pc_ansi, true};
   if (door.emulation == door::Emulation::ascii || command_line.plain) options.screen = runframe::ScreenKind::plain;
   options.telnet = door.comm == door::CommType::telnet;
   options.rows_hint = door.screen_rows;

@@ -11,7 +11,7 @@
 namespace qevnet::console {
 namespace {
 
-using platform::Key;
+using codec::Key;
 
 std::span<const std::uint8_t> text_of(const LineEditor& editor) {
   return std::span(editor.edit_text).first(editor.edit_length);
@@ -122,7 +122,7 @@ void begin_entry(LineEditor& editor, TextScreen& screen) {
 KeyOutcome handle_key(LineEditor& editor, TextScreen& screen, Key key, bool from_console) {
   const EditAction action = action_for(key);
   if (action == EditAction::character) {
-    gather(editor, screen, platform::key_byte(key), from_console);
+    gather(editor, screen, codec::key_byte(key), from_console);
     return KeyOutcome::go_on;
   }
   flush_typeahead(editor, screen);

@@ -10,7 +10,7 @@
 
 #include "console/print_stream.h"
 #include "console/text_screen.h"
-#include "platform/key.h"
+#include "codec/key.h"
 
 namespace qevnet::console {
 
@@ -42,7 +42,7 @@ struct KeyEvent {
     run_ended,     // the run ended while the entry waited (a break, a hang-up)
   };
   Kind kind = Kind::key;
-  platform::Key key = platform::Key::other;
+  codec::Key key = codec::Key::other;
 };
 
 // What line entry needs of the keyboard. The run frame implements it.
@@ -84,7 +84,7 @@ void begin_entry(LineEditor& editor, TextScreen& screen);
 // character arrives, from redirected input as soon as it holds 16. Every
 // other key puts the gathered characters in first. On enter and break_key
 // the typeahead is already in; the caller finishes the entry.
-KeyOutcome handle_key(LineEditor& editor, TextScreen& screen, platform::Key key, bool from_console);
+KeyOutcome handle_key(LineEditor& editor, TextScreen& screen, codec::Key key, bool from_console);
 // Puts gathered typeahead into the line (drops it while a burst is refused).
 void flush_typeahead(LineEditor& editor, TextScreen& screen);
 // The keys stopped coming: the typeahead goes in and a refused burst is

@@ -21,8 +21,8 @@ class RandomKeys {
   // from a few letters and separators so that word moves find words.
   Key next(double character_share) {
     if (chance(character_share)) {
-      if (chance(0.33)) return platform::byte_key(static_cast<std::uint8_t>(wordy[pick(sizeof wordy - 1)]));
-      return platform::byte_key(static_cast<std::uint8_t>(32 + pick(224)));
+      if (chance(0.33)) return codec::byte_key(static_cast<std::uint8_t>(wordy[pick(sizeof wordy - 1)]));
+      return codec::byte_key(static_cast<std::uint8_t>(32 + pick(224)));
     }
     // Any byte below 32 or any key above 255.
     const int code = static_cast<int>(pick(32 + special_count));

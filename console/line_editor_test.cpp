@@ -9,8 +9,8 @@ namespace qevnet::console {
 namespace {
 
 using namespace testing;
-using platform::byte_key;
-using platform::function_key;
+using codec::byte_key;
+using codec::function_key;
 
 // Types every key slowly at row 4, column 10 of the form and returns the line.
 std::string enter_slowly(TextScreen& screen, const Keys& script) {

@@ -12,11 +12,11 @@
 
 #include "console/line_editor.h"
 #include "console/text_screen.h"
-#include "platform/key.h"
+#include "codec/key.h"
 
 namespace qevnet::console::testing {
 
-using platform::Key;
+using codec::Key;
 
 inline constexpr std::uint8_t form_char = '.';
 inline constexpr std::uint8_t form_attribute = 0x1E;  // yellow on blue, unlike typed text
@@ -50,7 +50,7 @@ inline void expect_shown(const CellMemory& cells, int row, int column, std::stri
 using Keys = std::vector<Key>;
 
 inline void append_keys(Keys& keys, std::string_view bytes) {
-  for (const char c : bytes) keys.push_back(platform::byte_key(static_cast<std::uint8_t>(c)));
+  for (const char c : bytes) keys.push_back(codec::byte_key(static_cast<std::uint8_t>(c)));
 }
 inline void append_keys(Keys& keys, Key key) { keys.push_back(key); }
 inline void append_keys(Keys& keys, const Keys& more) { keys.insert(keys.end(), more.begin(), more.end()); }

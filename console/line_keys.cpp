@@ -7,7 +7,7 @@
 namespace qevnet::console {
 namespace {
 
-using platform::Key;
+using codec::Key;
 
 EditAction action_for_byte(std::uint8_t byte) {
   if (byte >= 32 || base::is_stored_control_byte(byte)) return EditAction::character;
@@ -34,7 +34,7 @@ EditAction action_for_byte(std::uint8_t byte) {
 }  // namespace
 
 EditAction action_for(Key key) {
-  if (platform::is_byte(key)) return action_for_byte(platform::key_byte(key));
+  if (codec::is_byte(key)) return action_for_byte(codec::key_byte(key));
   switch (key) {
     case Key::left: return EditAction::left;
     case Key::right: return EditAction::right;

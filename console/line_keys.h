@@ -1,7 +1,7 @@
 #pragma once
 // What each key does during line entry: the key table as one mapping, kept
 // apart from the actions so that it can be read (and tested) at a glance.
-#include "platform/key.h"
+#include "codec/key.h"
 
 namespace qevnet::console {
 
@@ -27,7 +27,7 @@ enum class EditAction {
   nothing,        // function keys and keys the table does not know
 };
 
-EditAction action_for(platform::Key key);
+EditAction action_for(codec::Key key);
 
 // Keys whose action switches insert mode off first.
 bool turns_insert_off(EditAction action);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "platform/terminal_glyphs.h"
+#include "codec/terminal_glyphs.h"
 
 namespace qevnet::formfill {
 namespace {
@@ -19,7 +19,7 @@ std::string row_text(const base::CellMemory& cells, int row, int first_column, i
   bool gap = false;
   for (int column = std::max(first_column, 1); column <= std::min(last_column, base::screen_columns); ++column) {
     const std::uint8_t byte = cells[static_cast<std::size_t>(base::cell_offset(row, column))];
-    if (platform::is_blank_glyph(byte) || is_frame_glyph(byte)) {
+    if (codec::is_blank_glyph(byte) || is_frame_glyph(byte)) {
       gap = !text.empty();
       continue;
     }

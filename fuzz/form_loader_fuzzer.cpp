@@ -42,10 +42,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider input(data, size);
   const std::uint8_t options = input.ConsumeIntegral<std::uint8_t>();
-  const platform::TerminalProfile profile{
-      (options & 1) ? platform::Charset::cp437 : platform::Charset::utf8,
-      (options & 2) ? platform::ColourDepth::truecolor
-                    : (options & 8) ? platform::ColourDepth::pc_ansi : platform::ColourDepth::ansi16,
+  const codec::TerminalProfile profile{
+      (options & 1) ? codec::Charset::cp437 : codec::Charset::utf8,
+      (options & 2) ? codec::ColourDepth::truecolor
+                    : (options & 8) ? codec::ColourDepth::pc_ansi : codec::ColourDepth::ansi16,
       (options & 4) != 0};
   const int rows = input.ConsumeIntegralInRange(1, 40);
   const int columns = input.ConsumeIntegralInRange(1, 120);
@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   fuzz::CheckedTerminal terminal(profile, rows, columns);
-  const platform::CursorView cursor{(options & 8) != 0, cursor_cell / 80 + 1, cursor_cell % 80 + 1,
+  const codec::CursorView cursor{(options & 8) != 0, cursor_cell / 80 + 1, cursor_cell % 80 + 1,
                                     (options & 16) != 0};
   terminal.render(screen.cells, cursor, bells);
 
@@ -73,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t at = (static_cast<std::size_t>(i) * 977 + file[i % file.size()] * 2u) % screen.cells.size();
     screen.cells[at] = file[(i * 7) % file.size()];
   }
-  const platform::CursorView moved{cursor.visible, (cursor_cell / 80 + changes) % 25 + 1, cursor.column,
+  const codec::CursorView moved{cursor.visible, (cursor_cell / 80 + changes) % 25 + 1, cursor.column,
                                    !cursor.half_block};
   terminal.render(screen.cells, moved, 0);
   return 0;

@@ -18,7 +18,7 @@
 #include "console/line_editor.h"
 #include "console/text_screen.h"
 #include "fuzz/support/output_checks.h"
-#include "platform/key_decoder.h"
+#include "codec/key_decoder.h"
 
 namespace {
 
@@ -68,7 +68,7 @@ void check(const Entry& entry, const TextScreen& screen) {
 void show(fuzz::CheckedTerminal& terminal, TextScreen& screen, const LineEditor& editor, bool compare,
           unsigned& bells_shown) {
   console::show_cursor(screen, editor.insert_mode ? console::insert_cursor_shape : console::normal_cursor_shape);
-  const platform::CursorView view{screen.cursor_shown, screen.cursor_row,
+  const codec::CursorView view{screen.cursor_shown, screen.cursor_row,
                                   std::min<int>(screen.cursor_column, 80),
                                   screen.shown_shape == console::insert_cursor_shape};
   terminal.render(screen.cells, view, screen.bells_rung != bells_shown ? 1 : 0, compare);
@@ -90,11 +90,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FuzzedDataProvider input(data, size);
   const std::uint8_t options = input.ConsumeIntegral<std::uint8_t>();
   const bool cp437 = options & 1;
-  const platform::TerminalProfile profile{cp437 ? platform::Charset::cp437 : platform::Charset::utf8,
-                                          platform::ColourDepth::ansi16, (options & 2) != 0};
+  const codec::TerminalProfile profile{cp437 ? codec::Charset::cp437 : codec::Charset::utf8,
+                                          codec::ColourDepth::ansi16, (options & 2) != 0};
   TextScreen screen = painted_screen();
   console::set_cursor(screen, input.ConsumeIntegralInRange(1, 25), input.ConsumeIntegralInRange(1, 80));
-  platform::KeyDecoder decoder(cp437 ? platform::InputCharset::cp437 : platform::InputCharset::utf8,
+  codec::KeyDecoder decoder(cp437 ? codec::InputCharset::cp437 : codec::InputCharset::utf8,
                                profile.pc_ansi_keys);
   fuzz::CheckedTerminal terminal(profile, 25, 80);
   Entry entry = begin(screen);
@@ -105,8 +105,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (control & 1) decoder.timeout();
     decoder.feed(input.ConsumeIntegral<std::uint8_t>());
     while (decoder.has_key()) {
-      const platform::Key key = decoder.take_key();
-      if (key == platform::Key::pause) continue;  // the run frame's, not the editor's
+      const codec::Key key = decoder.take_key();
+      if (key == codec::Key::pause) continue;  // the run frame's, not the editor's
       const console::KeyOutcome outcome = console::handle_key(entry.editor, screen, key, true);
       check(entry, screen);
       if (outcome != console::KeyOutcome::go_on) {

@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/telnet_link.h"
+#include "codec/telnet_link.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ void check(bool condition) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider input(data, size);
-  qevnet::platform::TelnetLink link;
+  qevnet::codec::TelnetLink link;
   std::size_t received = 0;
   std::size_t data_out = 0;
   std::string replies;

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <optional>
 
-#include "platform/terminal_profile.h"
+#include "codec/terminal_profile.h"
 
 namespace qevnet::runframe {
 
@@ -15,7 +15,7 @@ enum class ScreenKind {
 };
 
 struct ConsoleOptions {
-  platform::TerminalProfile profile;
+  codec::TerminalProfile profile;
   ScreenKind screen = ScreenKind::painted;
   // Plain lines: whether BS moves the cursor back over the line (not on a
   // dumb terminal, where only the end of a line can change).

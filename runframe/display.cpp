@@ -8,8 +8,8 @@
 namespace qevnet::runframe {
 namespace {
 
-platform::CursorView cursor_view(const console::TextScreen& screen) {
-  platform::CursorView view;
+codec::CursorView cursor_view(const console::TextScreen& screen) {
+  codec::CursorView view;
   view.visible = screen.cursor_shown;
   view.row = screen.cursor_row;
   view.column = std::min<int>(screen.cursor_column, base::screen_columns);  // pending wrap
@@ -42,7 +42,7 @@ void arm_emergency_restore(Display& display) {
   if (!display.modes.raw || !display.renderer) return;
   // A copy makes the bytes: the renderer's record of the terminal must not
   // believe they were sent.
-  platform::TerminalRenderer scratch = *display.renderer;
+  codec::TerminalRenderer scratch = *display.renderer;
   platform::set_emergency_restore(display.modes.fd, display.modes.saved, display.endpoint.fd,
                                   scratch.leave_sequence());
 }
@@ -58,8 +58,8 @@ void fit_to_terminal(Display& display) {
 
 // The cells with the notice written over the model row that the terminal's
 // bottom row shows.
-base::CellMemory with_notice(const base::CellMemory& cells, const platform::CursorView& cursor,
-                             const platform::TerminalRenderer& renderer, std::string_view notice) {
+base::CellMemory with_notice(const base::CellMemory& cells, const codec::CursorView& cursor,
+                             const codec::TerminalRenderer& renderer, std::string_view notice) {
   base::CellMemory shown = cells;
   // Black on light grey: apart from any form.
   console::write_row(shown, renderer.bottom_model_row(cursor), notice, 0x70);
@@ -149,7 +149,7 @@ void write_plain(Display& display, std::string_view text) {
   for (std::size_t at = 0; at < text.size();) {
     const auto line_end = text.find("\r\n", at);
     const auto piece = text.substr(at, line_end == std::string_view::npos ? std::string_view::npos : line_end - at);
-    display.plain_pending += platform::plain_glyphs(piece, display.plain->charset());
+    display.plain_pending += codec::plain_glyphs(piece, display.plain->charset());
     if (line_end == std::string_view::npos) break;
     display.plain_pending += "\r\n";
     at = line_end + 2;

@@ -9,11 +9,11 @@
 
 #include "console/text_screen.h"
 #include "platform/endpoints.h"
-#include "platform/plain_line.h"
-#include "platform/telnet_link.h"
+#include "codec/plain_line.h"
+#include "codec/telnet_link.h"
 #include "platform/terminal_modes.h"
-#include "platform/terminal_profile.h"
-#include "platform/terminal_renderer.h"
+#include "codec/terminal_profile.h"
+#include "codec/terminal_renderer.h"
 #include "runframe/console_options.h"
 #include "runframe/requests.h"
 
@@ -22,8 +22,8 @@ namespace qevnet::runframe {
 struct Display {
   platform::Endpoint endpoint;                          // none: nothing is drawn
   platform::TerminalModes modes;                        // the driver settings we changed
-  std::optional<platform::TerminalRenderer> renderer;   // a painted screen
-  std::optional<platform::PlainLine> plain;             // or plain lines instead
+  std::optional<codec::TerminalRenderer> renderer;   // a painted screen
+  std::optional<codec::PlainLine> plain;             // or plain lines instead
   std::string plain_pending;                            // plain bytes not yet sent
   bool entered = false;                                 // the enter sequence was sent
   unsigned bells_sounded = 0;                           // of the screen's bells_rung
@@ -33,7 +33,7 @@ struct Display {
   // what it answered when asked, or a guess.
   std::optional<platform::TerminalSize> told_size;
   std::string bottom_notice;                            // shown over the terminal's bottom row
-  platform::TelnetLink* telnet = nullptr;               // what goes out takes the telnet protocol
+  codec::TelnetLink* telnet = nullptr;               // what goes out takes the telnet protocol
 };
 
 // A terminal that takes no byte for a minute is gone. At the end, the bytes

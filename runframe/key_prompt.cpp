@@ -18,7 +18,7 @@ void settle() {
 // consumed there and answers nothing.
 bool answered(Keyboard& keyboard) {
   while (const auto key = take_key(keyboard)) {
-    if (*key != platform::Key::pause) return true;
+    if (*key != codec::Key::pause) return true;
   }
   return false;
 }

@@ -8,7 +8,7 @@
 namespace qevnet::runframe {
 namespace {
 
-using platform::Key;
+using codec::Key;
 using platform::ReadStatus;
 
 constexpr std::size_t read_chunk = 4096;
@@ -28,11 +28,11 @@ void feed_through_telnet(Keyboard& keyboard, std::string_view bytes) {
 }  // namespace
 
 void open_keyboard(Keyboard& keyboard, const platform::Endpoint& keys, bool redirected,
-                   const platform::TerminalProfile& profile) {
+                   const codec::TerminalProfile& profile) {
   keyboard.endpoint = keys;
   keyboard.redirected = redirected;
-  const auto charset = profile.charset == platform::Charset::cp437 ? platform::InputCharset::cp437
-                                                                   : platform::InputCharset::utf8;
+  const auto charset = profile.charset == codec::Charset::cp437 ? codec::InputCharset::cp437
+                                                                   : codec::InputCharset::utf8;
   keyboard.decoder.emplace(charset, profile.pc_ansi_keys);
 }
 
@@ -68,7 +68,7 @@ bool pump_keys(Keyboard& keyboard, Requests& requests, int timeout_ms) {
 }
 
 int key_wait_timeout(const Keyboard& keyboard) {
-  return keyboard.decoder->mid_sequence() ? platform::KeyDecoder::escape_timeout_ms : -1;
+  return keyboard.decoder->mid_sequence() ? codec::KeyDecoder::escape_timeout_ms : -1;
 }
 
 std::optional<Key> take_key(Keyboard& keyboard) {

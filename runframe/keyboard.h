@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "platform/endpoints.h"
-#include "platform/key.h"
-#include "platform/key_decoder.h"
-#include "platform/telnet_link.h"
-#include "platform/terminal_profile.h"
+#include "codec/key.h"
+#include "codec/key_decoder.h"
+#include "codec/telnet_link.h"
+#include "codec/terminal_profile.h"
 #include "runframe/requests.h"
 
 namespace qevnet::runframe {
@@ -19,17 +19,17 @@ namespace qevnet::runframe {
 struct Keyboard {
   platform::Endpoint endpoint;
   bool redirected = false;                   // bytes of a file or a pipe, read as keys
-  std::optional<platform::KeyDecoder> decoder;
-  std::optional<platform::Key> lookahead;    // a key taken early to see what it is
+  std::optional<codec::KeyDecoder> decoder;
+  std::optional<codec::Key> lookahead;    // a key taken early to see what it is
   std::vector<std::uint8_t> input;           // redirected input, read ahead
   std::size_t input_position = 0;
   bool input_at_end = false;
   bool gone = false;                         // the terminal went away
-  platform::TelnetLink* telnet = nullptr;    // keys arrive through the telnet protocol
+  codec::TelnetLink* telnet = nullptr;    // keys arrive through the telnet protocol
 };
 
 void open_keyboard(Keyboard& keyboard, const platform::Endpoint& keys, bool redirected,
-                   const platform::TerminalProfile& profile);
+                   const codec::TerminalProfile& profile);
 
 // Whether a typed key can still arrive.
 bool keys_can_arrive(const Keyboard& keyboard);
@@ -43,7 +43,7 @@ bool pump_keys(Keyboard& keyboard, Requests& requests, int timeout_ms);
 // partial escape sequence.
 int key_wait_timeout(const Keyboard& keyboard);
 // The oldest key typed ahead, if any; it does not wait.
-std::optional<platform::Key> take_key(Keyboard& keyboard);
+std::optional<codec::Key> take_key(Keyboard& keyboard);
 // Whether a key is already there (it is kept as the lookahead).
 bool key_is_waiting(Keyboard& keyboard, Requests& requests);
 // Throws away every key typed ahead.

@@ -10,7 +10,7 @@ namespace qevnet::runframe {
 namespace {
 
 using console::KeyEvent;
-using platform::Key;
+using codec::Key;
 
 class RunKeyboard : public console::KeyboardPort {
  public:
@@ -49,7 +49,7 @@ class RunKeyboard : public console::KeyboardPort {
     auto& keyboard = frame_.keyboard;
     for (;;) {
       if (const auto byte = buffered_input_byte(keyboard)) {
-        return {KeyEvent::Kind::key, shown_key(platform::byte_key(*byte))};
+        return {KeyEvent::Kind::key, shown_key(codec::byte_key(*byte))};
       }
       if (keyboard.input_at_end) return {KeyEvent::Kind::end_of_input};
       show_console(frame_);

@@ -28,7 +28,7 @@ struct RunFrame {
   StandardOutput output;        // where printed texts go
   platform::Endpoint log;       // the operator's log (standard error)
   TimeLimits limits;            // how long the caller may stay
-  std::unique_ptr<platform::TelnetLink> telnet;  // a telnet caller's protocol, for keys and screen
+  std::unique_ptr<codec::TelnetLink> telnet;  // a telnet caller's protocol, for keys and screen
   bool ended = false;           // the orderly end has run: every step left is skipped
 };
 

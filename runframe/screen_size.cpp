@@ -2,20 +2,17 @@
 
 #include <chrono>
 
+#include "codec/terminal_queries.h"
 #include "platform/signals.h"
 
 namespace qevnet::runframe {
 namespace {
 
-// The cursor as far down and right as the terminal lets it go, then where
-// it is: the answer is the terminal's size.
-constexpr std::string_view size_question = "\x1b[999;999H\x1b[6n";
-
 std::optional<platform::TerminalSize> ask_for_size(RunFrame& frame) {
   auto& keyboard = frame.keyboard;
   if (!keys_can_arrive(keyboard)) return std::nullopt;
   keyboard.decoder->expect_position_report();
-  send_to_terminal(frame.display, size_question, frame.requests);
+  send_to_terminal(frame.display, codec::size_question, frame.requests);
   const auto until = Clock::now() + std::chrono::milliseconds(size_answer_wait_ms);
   while (!frame.requests.hang_up && !platform::end_requested()) {
     if (const auto answer = keyboard.decoder->take_position_report()) {

@@ -27,7 +27,7 @@ void set_up_console(RunFrame& frame, const platform::ConsoleEndpoints& endpoints
   open_keyboard(frame.keyboard, endpoints.keys, endpoints.keys_redirected, options.profile);
   open_display(frame.display, endpoints.screen, endpoints.keys, !endpoints.keys_redirected, options);
   if (options.telnet) {
-    frame.telnet = std::make_unique<platform::TelnetLink>();
+    frame.telnet = std::make_unique<codec::TelnetLink>();
     frame.keyboard.telnet = frame.display.telnet = frame.telnet.get();
   }
   learn_screen_size(frame, options.rows_hint);

@@ -7,7 +7,7 @@
 namespace qevnet::runframe {
 namespace {
 
-using platform::Key;
+using codec::Key;
 
 // A key pressed while paused: Insert and the pause key itself are consumed
 // without effect; any other key resumes and is consumed.

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <set>
 
-#include "platform/terminal_glyphs.h"
+#include "codec/terminal_glyphs.h"
 #include "tests/support/cp437_chart.h"
 #include "tests/support/form_cells.h"
 #include "tests/support/process.h"
@@ -37,7 +37,7 @@ std::optional<std::string> door_cell_mismatch(const Cell& cell, std::uint8_t cha
   if (cell.background != background) return "background " + describe(cell.background);
   if (blank) return std::nullopt;
   // The control-range glyphs go as their printable look-alikes.
-  const char32_t glyph = cp437_chart[platform::raw_cp437_byte(character)];
+  const char32_t glyph = cp437_chart[codec::raw_cp437_byte(character)];
   if (cell.glyph != glyph) return "glyph " + std::to_string(static_cast<unsigned>(cell.glyph));
   if (cell.foreground != Colour::indexed(ansi_index(attribute & 7))) return "foreground " + describe(cell.foreground);
   if (cell.bold != ((attribute & 8) != 0)) return cell.bold ? "bold" : "not bold";

@@ -10,15 +10,15 @@
 #include <string>
 #include <string_view>
 
-#include "platform/terminal_glyphs.h"
-#include "platform/terminal_renderer.h"
-#include "platform/test_terminal_emulator.h"
+#include "codec/terminal_glyphs.h"
+#include "codec/terminal_renderer.h"
+#include "codec/test_terminal_emulator.h"
 #include "tests/support/cp437_chart.h"
 
 namespace qevnet::fuzz {
 
-using platform::testing_support::EmulatedCell;
-using platform::testing_support::TerminalEmulator;
+using codec::testing_support::EmulatedCell;
+using codec::testing_support::TerminalEmulator;
 
 [[noreturn]] inline void fail(const std::string& what) {
   std::fprintf(stderr, "invariant broken: %s\n", what.c_str());
@@ -50,7 +50,7 @@ inline void check_no_stray_controls(std::string_view out, int bells) {
 // outside the picture are blank on black.
 inline std::string first_mismatch(const TerminalEmulator& terminal,
                                   std::span<const std::uint8_t, base::cell_memory_bytes> cells,
-                                  const platform::CursorView& cursor, platform::Charset charset) {
+                                  const codec::CursorView& cursor, codec::Charset charset) {
   static constexpr std::uint32_t vga[16] = {
       0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
       0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
@@ -67,8 +67,8 @@ inline std::string first_mismatch(const TerminalEmulator& terminal,
       if (r <= rows && c <= columns) {
         const std::size_t at = static_cast<std::size_t>(((r - 1 + offset) * base::screen_columns + (c - 1)) * 2);
         const std::uint8_t byte = cells[at], attribute = cells[at + 1];
-        blank = platform::is_blank_glyph(byte);
-        const std::uint8_t shown = charset == platform::Charset::cp437 ? platform::raw_cp437_byte(byte) : byte;
+        blank = codec::is_blank_glyph(byte);
+        const std::uint8_t shown = charset == codec::Charset::cp437 ? codec::raw_cp437_byte(byte) : byte;
         glyph = blank ? U' ' : tests::cp437_chart[shown];
         foreground = vga[attribute & 0x0F];
         background = vga[(attribute >> 4) & 0x07];
@@ -97,9 +97,9 @@ inline std::string first_mismatch(const TerminalEmulator& terminal,
 
 // A renderer and the emulated terminal it draws on, checked after every render.
 struct CheckedTerminal {
-  CheckedTerminal(platform::TerminalProfile profile, int rows, int columns)
+  CheckedTerminal(codec::TerminalProfile profile, int rows, int columns)
       : profile(profile), renderer(profile),
-        terminal(rows, columns, profile.charset, profile.colours == platform::ColourDepth::pc_ansi) {
+        terminal(rows, columns, profile.charset, profile.colours == codec::ColourDepth::pc_ansi) {
     renderer.set_size(rows, columns);
     const std::string enter = renderer.enter_sequence();
     check_no_stray_controls(enter, 0);
@@ -109,7 +109,7 @@ struct CheckedTerminal {
   // `compare`: also compare the whole emulated screen with the model (the
   // costly part; an update that goes wrong still shows at the next compare).
   void render(std::span<const std::uint8_t, base::cell_memory_bytes> cells,
-              const platform::CursorView& cursor, int bells, bool compare = true) {
+              const codec::CursorView& cursor, int bells, bool compare = true) {
     const std::string out = renderer.render(cells, cursor, bells);
     check_no_stray_controls(out, bells);
     terminal.feed(out);
@@ -119,8 +119,8 @@ struct CheckedTerminal {
     if (!mismatch.empty()) fail("terminal differs from the model: " + mismatch);
   }
 
-  platform::TerminalProfile profile;
-  platform::TerminalRenderer renderer;
+  codec::TerminalProfile profile;
+  codec::TerminalRenderer renderer;
   TerminalEmulator terminal;
 };
 

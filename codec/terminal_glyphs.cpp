@@ -1,4 +1,4 @@
-#include "platform/terminal_glyphs.h"
+#include "codec/terminal_glyphs.h"
 
 #include <array>
 
@@ -6,7 +6,7 @@
 #include "base/cp437.h"
 #include "base/utf8.h"
 
-namespace qevnet::platform {
+namespace qevnet::codec {
 namespace {
 
 // Printable stand-ins for the glyphs of the control range, for terminals that
@@ -72,4 +72,4 @@ int glyph_size(std::uint8_t display, Charset charset) {
   return base::utf8_length(base::cp437_glyph(display));
 }
 
-}  // namespace qevnet::platform
+}  // namespace qevnet::codec

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/terminal_profile.h"
+#include "codec/terminal_profile.h"
 
-namespace qevnet::platform {
+namespace qevnet::codec {
 
 // 0x00, 0x20 and 0xFF all show an empty cell.
 constexpr bool is_blank_glyph(std::uint8_t byte) {
@@ -38,4 +38,4 @@ void append_glyph(std::string& out, std::uint8_t display, Charset charset);
 // How many bytes append_glyph appends.
 int glyph_size(std::uint8_t display, Charset charset);
 
-}  // namespace qevnet::platform
+}  // namespace qevnet::codec

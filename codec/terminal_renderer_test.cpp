@@ -1,4 +1,4 @@
-#include "platform/terminal_renderer.h"
+#include "codec/terminal_renderer.h"
 
 #include <gtest/gtest.h>
 
@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/terminal_glyphs.h"
-#include "platform/test_terminal_emulator.h"
+#include "codec/terminal_glyphs.h"
+#include "codec/test_terminal_emulator.h"
 #include "tests/support/cp437_chart.h"
 
-namespace qevnet::platform {
+namespace qevnet::codec {
 namespace {
 
 using testing_support::TerminalEmulator;
@@ -538,4 +538,4 @@ TEST(TerminalRenderer, FullPaintIsSmallerThanSimpleWays) {
 }
 
 }  // namespace
-}  // namespace qevnet::platform
+}  // namespace qevnet::codec

@@ -4,7 +4,7 @@
 // from the environment alone; nothing is asked of the terminal.
 #include <string_view>
 
-namespace qevnet::platform {
+namespace qevnet::codec {
 
 enum class Charset { utf8, cp437 };  // what bytes the terminal expects
 // ansi16: 30-37 and 90-97; truecolor: the VGA palette as 24-bit colour;
@@ -41,4 +41,4 @@ TerminalProfile detect_terminal_profile(std::string_view term, std::string_view 
 // The same from the process environment (getenv).
 TerminalProfile detect_terminal_profile_from_environment();
 
-}  // namespace qevnet::platform
+}  // namespace qevnet::codec

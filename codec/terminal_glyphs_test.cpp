@@ -1,10 +1,10 @@
-#include "platform/terminal_glyphs.h"
+#include "codec/terminal_glyphs.h"
 
 #include <gtest/gtest.h>
 
 #include "tests/support/cp437_chart.h"
 
-namespace qevnet::platform {
+namespace qevnet::codec {
 namespace {
 
 TEST(RawCp437Byte, NeverAControlByte) {
@@ -57,4 +57,4 @@ TEST(AppendGlyph, SendsTheGlyphOfTheDisplayByte) {
 }
 
 }  // namespace
-}  // namespace qevnet::platform
+}  // namespace qevnet::codec

@@ -50,9 +50,9 @@
 #include <utility>
 #include <string_view>
 
-#include "platform/key.h"
+#include "codec/key.h"
 
-namespace qevnet::platform {
+namespace qevnet::codec {
 
 // `body` holds the bytes between the introducer and the final byte.
 bool ends_csi(std::string_view body, char byte);
@@ -63,4 +63,4 @@ Key console_function_key(char byte);
 // The row and column of a cursor position report's body ("<row>;<column>").
 std::optional<std::pair<int, int>> position_report(std::string_view body);
 
-}  // namespace qevnet::platform
+}  // namespace qevnet::codec

@@ -4,7 +4,7 @@
 // code above 255.
 #include <cstdint>
 
-namespace qevnet::platform {
+namespace qevnet::codec {
 
 enum class Key : std::uint16_t {
   // 0..255: the byte itself (code page 437 character or control byte).
@@ -41,4 +41,4 @@ constexpr Key function_key(int n) {  // n = 1..12
   return static_cast<Key>(static_cast<std::uint16_t>(Key::f1) + n - 1);
 }
 
-}  // namespace qevnet::platform
+}  // namespace qevnet::codec

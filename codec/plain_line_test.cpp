@@ -1,10 +1,10 @@
-#include "platform/plain_line.h"
+#include "codec/plain_line.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-namespace qevnet::platform {
+namespace qevnet::codec {
 namespace {
 
 struct Step {
@@ -64,4 +64,4 @@ TEST(PlainLine, GlyphsNeverControlBytes) {
 }
 
 }  // namespace
-}  // namespace qevnet::platform
+}  // namespace qevnet::codec

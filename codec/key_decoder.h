@@ -5,7 +5,7 @@
 // timeout(); that is how a lone Esc is told apart from the start of an
 // escape sequence.
 //
-// - ESC [ ... and ESC O ... are the escape sequences of platform/key_sequences.h.
+// - ESC [ ... and ESC O ... are the escape sequences of codec/key_sequences.h.
 //   One that is unknown, cut off (by the timeout or by a byte that cannot
 //   belong to it), or longer than max_sequence_length bytes is dropped
 //   whole: its bytes never come out as keys. The byte that cut it off is
@@ -30,9 +30,9 @@
 #include <utility>
 
 #include "base/utf8.h"
-#include "platform/key.h"
+#include "codec/key.h"
 
-namespace qevnet::platform {
+namespace qevnet::codec {
 
 enum class InputCharset { utf8, cp437 };
 
@@ -91,4 +91,4 @@ class KeyDecoder {
   std::optional<PositionReport> report_;
 };
 
-}  // namespace qevnet::platform
+}  // namespace qevnet::codec

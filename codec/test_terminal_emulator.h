@@ -14,10 +14,10 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/terminal_profile.h"
+#include "codec/terminal_profile.h"
 #include "tests/support/cp437_chart.h"
 
-namespace qevnet::platform::testing_support {
+namespace qevnet::codec::testing_support {
 
 struct EmulatedCell {
   char32_t glyph = U'X';                // what the screen showed before: anything
@@ -284,4 +284,4 @@ class TerminalEmulator {
   int foreground_index_ = -1;  // 0..7 for SGR 30-37, which bold brightens
 };
 
-}  // namespace qevnet::platform::testing_support
+}  // namespace qevnet::codec::testing_support

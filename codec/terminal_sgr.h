@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
-#include "platform/terminal_profile.h"
+#include "codec/terminal_profile.h"
 
-namespace qevnet::platform {
+namespace qevnet::codec {
 
 // What the terminal's rendition is known to be.
 struct SgrState {
@@ -38,4 +38,4 @@ std::string background_parameter(std::uint8_t colour, ColourDepth depth);
 void append_sgr(std::string& out, SgrState& state, std::uint8_t attribute, bool blank,
                 ColourDepth depth);
 
-}  // namespace qevnet::platform
+}  // namespace qevnet::codec

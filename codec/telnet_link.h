@@ -20,7 +20,7 @@
 #include <string>
 #include <string_view>
 
-namespace qevnet::platform {
+namespace qevnet::codec {
 
 class TelnetLink {
  public:
@@ -48,4 +48,4 @@ class TelnetLink {
   std::unique_ptr<Parser> parser_;
 };
 
-}  // namespace qevnet::platform
+}  // namespace qevnet::codec

@@ -1,8 +1,8 @@
-#include "platform/terminal_sgr.h"
+#include "codec/terminal_sgr.h"
 
 #include <gtest/gtest.h>
 
-namespace qevnet::platform {
+namespace qevnet::codec {
 namespace {
 
 struct ColourCase {
@@ -103,4 +103,4 @@ TEST(AppendSgr, ChoosesTheShortestSequence) {
 }
 
 }  // namespace
-}  // namespace qevnet::platform
+}  // namespace qevnet::codec

@@ -1,4 +1,4 @@
-#include "platform/telnet_link.h"
+#include "codec/telnet_link.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace qevnet::platform {
+namespace qevnet::codec {
 namespace {
 
 // The protocol's bytes, written out here rather than taken from the library.
@@ -267,4 +267,4 @@ TEST(TelnetLinkSend, RepliesAreNotMixedIntoSentData) {
 }
 
 }  // namespace
-}  // namespace qevnet::platform
+}  // namespace qevnet::codec

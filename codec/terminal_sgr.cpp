@@ -1,11 +1,11 @@
-#include "platform/terminal_sgr.h"
+#include "codec/terminal_sgr.h"
 
 #include <array>
 #include <optional>
 
 #include "base/screen_geometry.h"
 
-namespace qevnet::platform {
+namespace qevnet::codec {
 namespace {
 
 constexpr std::array<std::uint32_t, 16> vga_palette = {
@@ -112,4 +112,4 @@ void append_sgr(std::string& out, SgrState& state, std::uint8_t attribute, bool 
   }
 }
 
-}  // namespace qevnet::platform
+}  // namespace qevnet::codec

@@ -1,4 +1,4 @@
-#include "platform/key_decoder.h"
+#include "codec/key_decoder.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace qevnet::platform {
+namespace qevnet::codec {
 
 void PrintTo(Key key, std::ostream* out) {
   if (is_byte(key)) *out << "byte " << int{key_byte(key)};
@@ -484,4 +484,4 @@ TEST(KeyDecoder, TakeKeyWithNothingQueued) {
 }
 
 }  // namespace
-}  // namespace qevnet::platform
+}  // namespace qevnet::codec

@@ -1,10 +1,10 @@
-#include "platform/terminal_profile.h"
+#include "codec/terminal_profile.h"
 
 #include <array>
 #include <cstdlib>
 #include <string>
 
-namespace qevnet::platform {
+namespace qevnet::codec {
 namespace {
 
 std::string lower_case(std::string_view text) {
@@ -96,4 +96,4 @@ TerminalProfile detect_terminal_profile_from_environment() {
                                  environment("LANG"));
 }
 
-}  // namespace qevnet::platform
+}  // namespace qevnet::codec

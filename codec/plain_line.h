@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/terminal_profile.h"
+#include "codec/terminal_profile.h"
 
-namespace qevnet::platform {
+namespace qevnet::codec {
 
 // The bytes for code page 437 text on such a terminal: each byte as its
 // glyph (UTF-8, or a printable code page 437 byte), never a control byte.
@@ -38,4 +38,4 @@ class PlainLine {
   int cursor_ = 0;     // where the terminal's cursor stands in it
 };
 
-}  // namespace qevnet::platform
+}  // namespace qevnet::codec

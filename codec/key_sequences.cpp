@@ -1,9 +1,9 @@
-#include "platform/key_sequences.h"
+#include "codec/key_sequences.h"
 
 #include <algorithm>
 #include <array>
 
-namespace qevnet::platform {
+namespace qevnet::codec {
 namespace {
 
 constexpr int shift = 1;
@@ -257,4 +257,4 @@ Key console_function_key(char byte) {
   return Key::other;
 }
 
-}  // namespace qevnet::platform
+}  // namespace qevnet::codec

@@ -1,11 +1,11 @@
-#include "platform/telnet_link.h"
+#include "codec/telnet_link.h"
 
 #include <libtelnet.h>
 
 #include <new>
 #include <utility>
 
-namespace qevnet::platform {
+namespace qevnet::codec {
 namespace {
 
 // What the door does itself (us) and lets the caller do (him); every option
@@ -114,4 +114,4 @@ std::string TelnetLink::send(std::string_view data) {
 
 std::string TelnetLink::take_replies() { return std::exchange(parser_->replies, {}); }
 
-}  // namespace qevnet::platform
+}  // namespace qevnet::codec

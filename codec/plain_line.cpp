@@ -1,10 +1,10 @@
-#include "platform/plain_line.h"
+#include "codec/plain_line.h"
 
 #include <algorithm>
 
-#include "platform/terminal_glyphs.h"
+#include "codec/terminal_glyphs.h"
 
-namespace qevnet::platform {
+namespace qevnet::codec {
 namespace {
 
 constexpr char backspace = '\b';
@@ -65,4 +65,4 @@ std::string PlainLine::end() {
   return "\r\n";
 }
 
-}  // namespace qevnet::platform
+}  // namespace qevnet::codec

@@ -1,10 +1,10 @@
-#include "platform/terminal_renderer.h"
+#include "codec/terminal_renderer.h"
 
 #include <algorithm>
 
-#include "platform/terminal_glyphs.h"
+#include "codec/terminal_glyphs.h"
 
-namespace qevnet::platform {
+namespace qevnet::codec {
 namespace {
 
 // An update that writes more cells than this hides the cursor while it draws,
@@ -309,4 +309,4 @@ std::string TerminalRenderer::leave_sequence() {
   return bytes;
 }
 
-}  // namespace qevnet::platform
+}  // namespace qevnet::codec

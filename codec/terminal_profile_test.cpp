@@ -1,4 +1,4 @@
-#include "platform/terminal_profile.h"
+#include "codec/terminal_profile.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-namespace qevnet::platform {
+namespace qevnet::codec {
 namespace {
 
 TEST(DetectTerminalProfile, TermNamesThePcAnsiTerminals) {
@@ -116,4 +116,4 @@ TEST(DetectTerminalProfile, ReadsTheEnvironment) {
 }
 
 }  // namespace
-}  // namespace qevnet::platform
+}  // namespace qevnet::codec

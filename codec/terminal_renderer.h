@@ -21,7 +21,7 @@
 //                      38;2;r;g;b / 48;2;r;g;b foreground / background (truecolor)
 //   BEL (0x07)       the bell, at most one a render
 //   glyphs           UTF-8, or raw code page 437 bytes 0x20..0x7E and 0x80..0xFE
-//                    (see platform/terminal_glyphs.h); never another control byte
+//                    (see codec/terminal_glyphs.h); never another control byte
 // No alternate screen, no scroll region, no erase-in-line, no CR or LF: the
 // cursor's position is always set by the moves above.
 //
@@ -36,10 +36,10 @@
 #include <string>
 
 #include "base/screen_geometry.h"
-#include "platform/terminal_profile.h"
-#include "platform/terminal_sgr.h"
+#include "codec/terminal_profile.h"
+#include "codec/terminal_sgr.h"
 
-namespace qevnet::platform {
+namespace qevnet::codec {
 
 // Row 1..25, column 1..80 (the caller maps a pending wrap, column 81, to 80).
 struct CursorView {
@@ -113,4 +113,4 @@ class TerminalRenderer {
   std::optional<TerminalPosition> last_cursor_;  // where leave_sequence puts the cursor
 };
 
-}  // namespace qevnet::platform
+}  // namespace qevnet::codec

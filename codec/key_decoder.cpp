@@ -1,12 +1,12 @@
-#include "platform/key_decoder.h"
+#include "codec/key_decoder.h"
 
 #include <string_view>
 
 #include "base/control_bytes.h"
 #include "base/cp437.h"
-#include "platform/key_sequences.h"
+#include "codec/key_sequences.h"
 
-namespace qevnet::platform {
+namespace qevnet::codec {
 namespace {
 
 constexpr std::uint8_t esc = 0x1B;
@@ -181,4 +181,4 @@ void KeyDecoder::put_character(Key key) {
   alt_ = false;
 }
 
-}  // namespace qevnet::platform
+}  // namespace qevnet::codec
