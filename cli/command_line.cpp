@@ -103,6 +103,12 @@ std::string unknown_option_message(int argc, char* argv[]) {
   return refusal_naming("unknown option ", argument.substr(0, argument.find('=')));
 }
 
+std::optional<CharsetChoice> charset_named(std::string_view name) {
+  if (name == "cp437") return CharsetChoice::cp437;
+  if (name == "utf8") return CharsetChoice::utf8;
+  return std::nullopt;
+}
+
 }  // namespace
 
 CommandLine parse_command_line(int argc, char* argv[]) {
@@ -135,6 +141,10 @@ CommandLine parse_command_line(int argc, char* argv[]) {
         case OptionId::idle:
           parsed.idle = minutes_in(optarg);
           if (!parsed.idle) refusal = refusal_naming("option --idle takes a number of minutes, not ", optarg);
+          break;
+        case OptionId::charset:
+          parsed.charset = charset_named(optarg);
+          if (!parsed.charset) refusal = refusal_naming("option --charset takes cp437 or utf8, not ", optarg);
           break;
       }
     }

@@ -16,12 +16,16 @@ enum class CommandAction {
   refuse,        // a usage error: `refusal` says what is wrong
 };
 
+// What --charset names: the bytes the terminal shows and sends.
+enum class CharsetChoice { cp437, utf8 };
+
 struct CommandLine {
   CommandAction action = CommandAction::run;
   std::string refusal;  // one line, without the program name; outside text escaped
   std::optional<std::string> door_file;  // --door FILE
   std::optional<std::chrono::milliseconds> idle;  // --idle MINUTES
   bool plain = false;                    // --plain
+  std::optional<CharsetChoice> charset;  // --charset SET; none: the locale's, or a door's
 };
 
 inline constexpr int exit_success = 0;

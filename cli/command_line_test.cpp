@@ -58,6 +58,10 @@ TEST(CommandLine, ChoosesWhatToDo) {
       {{"--idle", "-1"}, CommandAction::refuse, "option --idle takes a number of minutes, not '-1'"},
       {{"--idle", "99999"}, CommandAction::refuse, "option --idle takes a number of minutes, not '99999'"},
       {{"--door"}, CommandAction::refuse, "option '--door' needs a value"},
+      {{"--charset=cp437"}, CommandAction::run, ""},
+      {{"--charset", "utf8", "--door", "door32.sys"}, CommandAction::run, ""},
+      {{"--charset=UTF-8"}, CommandAction::refuse, "option --charset takes cp437 or utf8, not 'UTF-8'"},
+      {{"--charset="}, CommandAction::refuse, "option --charset takes cp437 or utf8, not ''"},
       {{"extra", "--help"}, CommandAction::refuse, "unexpected argument 'extra'"},
       {{"--help", "--frob"}, CommandAction::refuse, "unknown option '--frob'"},
       {{"one", "two"}, CommandAction::refuse, "unexpected argument 'one'"},
@@ -87,6 +91,9 @@ TEST(CommandLine, KeepsTheDoorTheIdleLimitAndPlainLines) {
   EXPECT_FALSE(plain.door_file);
   EXPECT_FALSE(plain.idle);
   EXPECT_FALSE(plain.plain);
+  EXPECT_FALSE(plain.charset);
+  EXPECT_EQ(parse({"--charset=cp437"}).charset, CharsetChoice::cp437);
+  EXPECT_EQ(parse({"--charset", "utf8"}).charset, CharsetChoice::utf8);
 }
 
 TEST(CommandLine, ParsesAfreshEachTime) {

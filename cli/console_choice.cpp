@@ -17,10 +17,15 @@ runframe::ConsoleOptions console_options(const CommandLine& command_line, std::s
   return options;
 }
 
+codec::Charset charset_of(CharsetChoice choice) {
+  return choice == CharsetChoice::cp437 ? codec::Charset::cp437 : codec::Charset::utf8;
+}
+
 ConsoleChoice shell_console(const CommandLine& command_line) {
   const char* term = std::getenv("TERM");
-  return {platform::standard_endpoints(),
-          console_options(command_line, term ? term : "", codec::detect_terminal_profile_from_environment())};
+  codec::TerminalProfile profile = codec::detect_terminal_profile_from_environment();
+  if (command_line.charset) profile.charset = charset_of(*command_line.charset);
+  return {platform::standard_endpoints(), console_options(command_line, term ? term : "", profile)};
 }
 
 }  // namespace qevnet::cli

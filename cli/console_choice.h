@@ -20,7 +20,10 @@ struct ConsoleChoice {
 runframe::ConsoleOptions console_options(const CommandLine& command_line, std::string_view term,
                                          const codec::TerminalProfile& profile);
 
-// The console of a program started from a shell.
+codec::Charset charset_of(CharsetChoice choice);
+
+// The console of a program started from a shell: the terminal as the
+// environment describes it, its characters as --charset says if given.
 ConsoleChoice shell_console(const CommandLine& command_line);
 
 }  // namespace qevnet::cli

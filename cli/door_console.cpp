@@ -42,6 +42,8 @@ std::variant<ConsoleChoice, std::string> console_for(const CommandLine& command_
   // Bulletin board callers' terminals: raw code page 437, PC ANSI keys and
   // colours, whatever TERM the board left in the environment.
   options.profile = {codec::Charset::cp437, codec::ColourDepth::pc_ansi, true};
+  // A board that hands its door UTF-8 callers says so.
+  if (command_line.charset) options.profile.charset = charset_of(*command_line.charset);
   if (door.emulation == door::Emulation::ascii || command_line.plain) options.screen = runframe::ScreenKind::plain;
   options.telnet = door.comm == door::CommType::telnet;
   options.rows_hint = door.screen_rows;

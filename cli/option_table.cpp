@@ -7,11 +7,13 @@ std::span<const OptionSpec> option_table() {
       {OptionId::help, "help", 'h', OptionArgument::none, nullptr, "print this help and exit"},
       {OptionId::version, "version", 'V', OptionArgument::none, nullptr, "print the version and exit"},
       {OptionId::door, "door", 'd', OptionArgument::required, "FILE",
-       "run as a board's door; FILE is DOOR32.SYS or DOOR.SYS"},
+       "run as a board's door; FILE is the drop file it wrote"},
       {OptionId::idle, "idle", 0, OptionArgument::required, "MINUTES",
        "end after MINUTES without a key (0 never; doors 5)"},
       {OptionId::plain, "plain", 0, OptionArgument::none, nullptr,
        "ask each field on a line of its own; paint no form"},
+      {OptionId::charset, "charset", 0, OptionArgument::required, "SET",
+       "the terminal's characters: cp437 or utf8 (doors cp437)"},
   };
   return table;
 }

@@ -7,7 +7,7 @@
 
 namespace qevnet::cli {
 
-enum class OptionId { help, version, door, idle, plain };
+enum class OptionId { help, version, door, idle, plain, charset };
 
 enum class OptionArgument { none, required };
 
