@@ -10,6 +10,8 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "files/application_file.h"
 #include "files/files_test_support.h"
@@ -107,43 +109,91 @@ TEST(OpenForAppend, AReadOnlyFileSystemDeniesPermission) {
   }
 }
 
-// Runs `steps` on QEVNET.APP in a child whose files may not grow beyond
-// `limit` bytes. The exit status is the error raised, or 1 when the file
-// was still open afterwards.
-int with_file_size_limit(rlim_t limit, const std::function<void(FileTable&)>& steps) {
-  return run_in_child([&] {
-    ::signal(SIGXFSZ, SIG_IGN);
-    const rlimit size_limit{limit, limit};
-    if (::setrlimit(RLIMIT_FSIZE, &size_limit) != 0) return child_cannot_set_up;
-    FileTable table;
-    const auto code = error_of([&] { steps(table); });
-    return table.files.empty() ? static_cast<int>(code) : 1;
-  });
+std::string hundred_byte_answer(const std::string& whose, int field) {
+  const auto head = whose + " " + std::to_string(field) + " ";
+  return head + std::string(100 - head.size(), static_cast<char>('a' + field));
 }
 
-TEST(ShortWrite, RecordsWrittenInPartAreDiskFullAndReleaseTheFile) {
-  ScratchDirectory scratch;
-  write_file("QEVNET.APP", std::string(700, 'o'));
-  const std::string answer(600, 'x');
-  const int result = with_file_size_limit(1000, [&](FileTable& table) {
-    open_for_append(table, "QEVNET.APP", 1);
-    write_quoted(table, 1, answer);
-    close_file(table, 1);
-  });
-  EXPECT_EQ(result, error::disk_full);
-  EXPECT_EQ(read_file("QEVNET.APP"), std::string(700, 'o') + record(answer).substr(0, 300));
+std::string records_of(const std::string& whose) {
+  std::string bytes;
+  for (int field = 1; field <= 9; ++field) bytes += record(hundred_byte_answer(whose, field));
+  return bytes;
 }
 
-TEST(ShortWrite, TheRestWrittenInPartAtCloseIsDiskFull) {
-  ScratchDirectory scratch;
-  write_file("QEVNET.APP", std::string(990, 'o'));
-  const int result = with_file_size_limit(1000, [](FileTable& table) {
-    open_for_append(table, "QEVNET.APP", 1);
-    write_quoted(table, 1, "abcdefghij");
+// One run: nine answers of 100 bytes; the error its close raised, and what
+// it says of its records.
+struct RunResult {
+  base::ErrorCode error = 0;
+  RecordsReport report;
+  std::vector<std::string> notes;
+};
+
+RunResult run_of(const std::string& whose, const std::string& name) {
+  RunResult result;
+  FileTable table;
+  table.lock_waiting.note = [&](std::string_view text) { result.notes.emplace_back(text); };
+  result.error = error_of([&] {
+    open_for_append(table, name, 1);
+    for (int field = 1; field <= 9; ++field) write_quoted(table, 1, hundred_byte_answer(whose, field));
     close_file(table, 1);
   });
-  EXPECT_EQ(result, error::disk_full);
-  EXPECT_EQ(read_file("QEVNET.APP"), std::string(990, 'o') + record("abcdefghij").substr(0, 10));
+  result.report = table.closed[1];
+  return result;
+}
+
+enum class Limit { file_size, full_disk };
+
+// A close whose one write the host cuts short, four and a half records in,
+// then a second run once there is room: the first run's whole records stay,
+// the torn one is cut off, and the second run's records follow whole. The
+// full disk is a 16 KiB file system, freed by deleting a filler file.
+TEST(ShortWrite, LeavesOnlyWholeRecordsForTheNextRun) {
+  for (const auto limit : {Limit::file_size, Limit::full_disk}) {
+    SCOPED_TRACE(limit == Limit::file_size ? "file size limit" : "full disk");
+    ScratchDirectory scratch;
+    ::mkdir("small", 0755);
+    // The file ends 466 bytes short of a page, where the file size limit
+    // is or the file system's last free page ends.
+    constexpr long page = 4096;
+    const std::string earlier = record(std::string(page - 4 - 4 * 104 - 50, 'e'));  // 104: a record's size
+    const int status = run_in_child([&] {
+      if (limit == Limit::full_disk && !platform::testing::mount_small_file_system("small", 16, 4 * page)) {
+        return child_cannot_set_up;
+      }
+      write_file("small/QEVNET.APP", earlier);
+      if (limit == Limit::full_disk) write_file("small/FILLER", std::string(3 * page, 'f'));
+      const int first = run_in_child([&] {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit size_limit{static_cast<rlim_t>(page), static_cast<rlim_t>(page)};
+        if (limit == Limit::file_size && ::setrlimit(RLIMIT_FSIZE, &size_limit) != 0) return child_cannot_set_up;
+        const auto result = run_of("first", "small/QEVNET.APP");
+        std::string lines;
+        for (const auto& note : result.notes) lines += note + "\n";
+        write_file("notes", lines);
+        write_file("report", std::to_string(result.report.records_in_file) + " " +
+                                 std::to_string(result.report.start));
+        return static_cast<int>(result.error);
+      });
+      if (first != error::disk_full) return first == child_cannot_set_up ? first : 100 + first;
+      write_file("after-first", read_file("small/QEVNET.APP"));
+      ::unlink("small/FILLER");
+      const auto second = run_of("second", "small/QEVNET.APP");
+      write_file("after-second", read_file("small/QEVNET.APP"));
+      return static_cast<int>(second.error);
+    });
+    if (status == child_cannot_set_up) GTEST_SKIP() << "cannot set the limit up";
+    ASSERT_EQ(status, 0) << "the first run did not end in 61 (100 + its error), or the second failed";
+    const auto first_four = records_of("first").substr(0, 4 * 104);
+    EXPECT_EQ(read_file("after-first"), earlier + first_four);
+    EXPECT_EQ(read_file("report"), "4 " + std::to_string(earlier.size()));
+    EXPECT_EQ(read_file("after-second"), earlier + first_four + records_of("second"));
+    // The five records left out are in the operator's log, whole.
+    const auto notes = read_file("notes");
+    EXPECT_NE(notes.find("5 of 9 answers follow"), std::string::npos) << notes;
+    for (int field = 5; field <= 9; ++field) {
+      EXPECT_NE(notes.find("\n\"" + hundred_byte_answer("first", field) + "\"\n"), std::string::npos) << field;
+    }
+  }
 }
 
 TEST(ShortWrite, ADeviceThatTakesNothingIsDiskFull) {

@@ -71,7 +71,7 @@ TEST(EndMarkOffset, TakesTheFirstCtrlZThatNoLineEndFollows) {
   }
 }
 
-TEST(OpenForAppend, WritesBehindTheEndMarkAndNeverShortens) {
+TEST(OpenForAppend, WritesOverTheEndMark) {
   struct Case {
     const char* what;
     std::optional<std::string> before;
@@ -93,8 +93,9 @@ TEST(OpenForAppend, WritesBehindTheEndMarkAndNeverShortens) {
       {"every byte value", std::nullopt, {every_byte}, record(every_byte)},
       {"100 bytes ending in 1A", hundred, nine_answers(), hundred.substr(0, 99) + records_of(nine_answers())},
       {"1A outside the last 128 bytes", early_mark, {"Yes"}, early_mark + record("Yes")},
-      {"two 1A: the lower one", two_marks, {"Yes"}, std::string(90, 'a') + record("Yes") + "cc"},
-      {"never shortened", long_tail, {"Y"}, std::string(50, 'a') + record("Y") + std::string(123, 'z')},
+      {"two 1A: the lower one", two_marks, {"Yes"}, std::string(90, 'a') + record("Yes")},
+      // Whatever lay behind the mark goes with it: never a record with old bytes behind it.
+      {"what follows the mark", long_tail, {"Y"}, std::string(50, 'a') + record("Y")},
       {"1A inside an earlier record", mark_in_record, {"d"}, mark_in_record + record("d")},
       {"1A in a record, then the end mark", mark_in_record + "\x1A", {"d"}, mark_in_record + record("d")},
       {"no line end behind the 1A", "x\x1A\r", {"d"}, std::string("x").append(record("d"))},

@@ -1,10 +1,12 @@
 #include "platform/file_system.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <memory>
 
 #include "platform/signals.h"
 
@@ -71,6 +73,7 @@ int open_flags(OpenMode mode) {
     case OpenMode::read_only: return O_RDONLY;
     case OpenMode::read_write: return O_RDWR;
     case OpenMode::write_only: return O_WRONLY;
+    case OpenMode::read_append: return O_RDWR | O_APPEND;
   }
   return O_RDONLY;
 }
@@ -216,6 +219,46 @@ Transfer write_bytes(int handle, std::span<const std::uint8_t> bytes) {
   return transfer;
 }
 
+namespace {
+long plain_write(int handle, const void* bytes, std::size_t count) { return ::write(handle, bytes, count); }
+WriteCall write_call = plain_write;
+}  // namespace
+
+WriteCall replace_write_call(WriteCall call) {
+  const WriteCall previous = write_call;
+  write_call = call != nullptr ? call : plain_write;
+  return previous;
+}
+
+Appended append_bytes(int handle, std::span<const std::uint8_t> bytes) {
+  Appended appended;
+  if (bytes.empty()) return appended;
+  long put;
+  do {
+    put = write_call(handle, bytes.data(), bytes.size());
+  } while (put < 0 && errno == EINTR);
+  if (put < 0) {
+    appended.condition = condition_from_errno(errno);
+    return appended;
+  }
+  appended.bytes = static_cast<std::size_t>(put);
+  // An appending write leaves the position just behind what it wrote.
+  const off_t end = put > 0 ? ::lseek(handle, 0, SEEK_CUR) : -1;
+  if (end >= put) appended.start = static_cast<std::int64_t>(end - put);
+  // A regular file takes fewer bytes only when it can take no more (the
+  // disk, the quota or the size limit); the host says which only on a
+  // further write, which must not be made.
+  if (appended.bytes < bytes.size()) appended.condition = FileCondition::no_space;
+  return appended;
+}
+
+FileCondition cut_file(int handle, std::int64_t size) {
+  while (::ftruncate(handle, static_cast<off_t>(size)) != 0) {
+    if (errno != EINTR) return condition_from_errno(errno);
+  }
+  return FileCondition::ok;
+}
+
 SizeResult file_size(int handle) {
   struct stat status {};
   if (::fstat(handle, &status) != 0) return {0, condition_from_errno(errno)};
@@ -267,6 +310,33 @@ std::optional<FileIdentity> identity_of(int handle) {
   struct stat status {};
   if (::fstat(handle, &status) != 0) return std::nullopt;
   return identity_from(status);
+}
+
+NameTarget target_of(const std::string& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) == 0) return S_ISREG(status.st_mode) ? NameTarget::regular_file : NameTarget::other;
+  if (::lstat(path.c_str(), &status) == 0) return NameTarget::other;  // a link to nothing
+  return errno == ENOENT ? NameTarget::nothing : NameTarget::other;
+}
+
+std::optional<std::uint64_t> link_count(int handle) {
+  struct stat status {};
+  if (::fstat(handle, &status) != 0) return std::nullopt;
+  return static_cast<std::uint64_t>(status.st_nlink);
+}
+
+std::optional<std::string> entry_naming(const std::string& directory, const FileIdentity& identity) {
+  const std::unique_ptr<DIR, int (*)(DIR*)> listing(::opendir(directory.c_str()), ::closedir);
+  if (!listing) return std::nullopt;
+  while (const dirent* entry = ::readdir(listing.get())) {
+    if (entry->d_ino != identity.inode) continue;
+    struct stat status {};
+    if (::fstatat(::dirfd(listing.get()), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+        identity_from(status) == identity && S_ISREG(status.st_mode)) {
+      return std::string(entry->d_name);
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace qevnet::platform

@@ -45,7 +45,9 @@ FileCondition condition_from_errno(int error);
 // take no further entry (Linux does not say which of the two ran out).
 FileCondition create_condition_from_errno(int error);
 
-enum class OpenMode { read_only, read_write, write_only };
+// read_append: every write goes to the file's end as it is at that moment,
+// whoever else writes, locked or not.
+enum class OpenMode { read_only, read_write, write_only, read_append };
 
 struct OpenResult {
   int handle = -1;  // valid only when the condition is ok
@@ -72,6 +74,24 @@ Transfer read_bytes(int handle, std::span<std::uint8_t> into);
 // Writes all of `bytes`. A partial write is continued, so that a count
 // below the size always comes with the condition that stopped the write.
 Transfer write_bytes(int handle, std::span<const std::uint8_t> bytes);
+
+// Appends `bytes` in a single write, never continued: a second write could
+// land behind another writer's. Fewer bytes than given come with the
+// condition that stopped the write (no_space when the host said nothing).
+struct Appended {
+  std::size_t bytes = 0;
+  std::int64_t start = -1;  // the offset the first byte went to; -1 when none went
+  FileCondition condition = FileCondition::ok;
+};
+Appended append_bytes(int handle, std::span<const std::uint8_t> bytes);
+
+// The system call behind append_bytes, for tests that must stop a writer
+// inside its write; write(2) unless a test replaced it.
+using WriteCall = long (*)(int handle, const void* bytes, std::size_t count);
+WriteCall replace_write_call(WriteCall call);
+
+// Shortens the file to `size` bytes.
+FileCondition cut_file(int handle, std::int64_t size);
 
 struct SizeResult {
   std::int64_t size = 0;
@@ -108,5 +128,16 @@ struct FileIdentity {
 };
 std::optional<FileIdentity> identity_of(const std::string& path);
 std::optional<FileIdentity> identity_of(int handle);
+
+// What a name stands for now, its links followed; a link that leads nowhere
+// counts as `other`.
+enum class NameTarget { nothing, regular_file, other };
+NameTarget target_of(const std::string& path);
+
+// How many names the open file still has: 0 once it was deleted.
+std::optional<std::uint64_t> link_count(int handle);
+
+// The entry of `directory` that names the file `identity`, if one does.
+std::optional<std::string> entry_naming(const std::string& directory, const FileIdentity& identity);
 
 }  // namespace qevnet::platform
