@@ -10,6 +10,7 @@
 #include "formfill/fill_form.h"
 #include "formfill/settings.h"
 #include "platform/endpoints.h"
+#include "runframe/fatal_report.h"
 #include "runframe/start_program.h"
 
 int main(int argc, char** argv) {
@@ -37,6 +38,7 @@ int main(int argc, char** argv) {
       return cli::exit_usage;
     }
     console = std::get<cli::ConsoleChoice>(std::move(door));
+    for (const std::string& note : console.notes) runframe::log_line(console.endpoints.log, note);
   } else {
     console = cli::shell_console(command_line);
   }

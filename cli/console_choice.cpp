@@ -25,7 +25,7 @@ ConsoleChoice shell_console(const CommandLine& command_line) {
   const char* term = std::getenv("TERM");
   codec::TerminalProfile profile = codec::detect_terminal_profile_from_environment();
   if (command_line.charset) profile.charset = charset_of(*command_line.charset);
-  return {platform::standard_endpoints(), console_options(command_line, term ? term : "", profile)};
+  return {platform::standard_endpoints(), console_options(command_line, term ? term : "", profile), {}};
 }
 
 }  // namespace qevnet::cli

@@ -2,7 +2,9 @@
 // Which console the run gets and how it uses it, from the command line and
 // the environment: the shell's terminal with a painted screen, or plain
 // lines (TERM=dumb, --plain).
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "cli/command_line.h"
 #include "platform/endpoints.h"
@@ -14,6 +16,7 @@ namespace qevnet::cli {
 struct ConsoleChoice {
   platform::ConsoleEndpoints endpoints;
   runframe::ConsoleOptions options;
+  std::vector<std::string> notes;  // lines for the operator's log, said as the run starts
 };
 
 // The options for the terminal that TERM names and the profile describes.

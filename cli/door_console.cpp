@@ -1,43 +1,83 @@
 #include "cli/door_console.h"
 
+#include "base/escaped_text.h"
 #include "door/drop_file.h"
 #include "platform/endpoints.h"
 
 namespace qevnet::cli {
 namespace {
 
-platform::DoorLink link_of(door::CommType comm) {
-  switch (comm) {
-    case door::CommType::local: return platform::DoorLink::standard_streams;
-    case door::CommType::serial: return platform::DoorLink::terminal_device;
-    case door::CommType::telnet: return platform::DoorLink::socket;
+using platform::DescriptorCheck;
+
+// Only DOOR32.SYS names a descriptor, on line 2.
+constexpr int descriptor_line = 2;
+
+std::string descriptor_named(const door::DoorInfo& door) { return "descriptor " + std::to_string(door.descriptor); }
+
+// Why the descriptor that line 2 names cannot serve as `wanted`.
+std::string unusable(const door::DoorInfo& door, DescriptorCheck found, DescriptorCheck wanted) {
+  const std::string descriptor = descriptor_named(door);
+  switch (found) {
+    case DescriptorCheck::not_open:
+      if (door.descriptor < 0) return "names no descriptor";
+      return descriptor + " is not open (the board must let the door inherit it: not close-on-exec)";
+    case DescriptorCheck::listening_socket: return descriptor + " is a listening socket, not a caller's connection";
+    case DescriptorCheck::datagram_socket: return descriptor + " is a datagram socket, not a caller's connection";
+    case DescriptorCheck::unconnected_socket: return descriptor + " is a socket that is not connected";
+    case DescriptorCheck::connection:
+    case DescriptorCheck::terminal:
+    case DescriptorCheck::other: break;
   }
-  return platform::DoorLink::standard_streams;
+  return descriptor + (wanted == DescriptorCheck::connection ? " is not a socket" : " is not a terminal");
 }
 
-// The descriptor line of each kind of drop file, for the message.
-int descriptor_line(const door::DoorInfo& door) { return door.kind == door::DropFileKind::door32_sys ? 2 : 1; }
+struct Link {
+  platform::DoorLink link = platform::DoorLink::standard_streams;
+  bool telnet = false;
+  std::string note;     // for the operator's log: why the caller is where it is
+  std::string refusal;  // the line 2 problem when nothing can serve
+};
 
-std::string unusable_descriptor(const door::DoorInfo& door) {
-  switch (door.comm) {
-    case door::CommType::telnet:
-      return "descriptor " + std::to_string(door.descriptor) + " is not an open socket";
-    case door::CommType::serial:
-      return "descriptor " + std::to_string(door.descriptor) + " is not an open terminal";
-    case door::CommType::local: break;
+// Where the caller is. A board that names no usable descriptor but runs
+// the door on a terminal all the same has its caller there; and a board
+// that says "local" but hands over a connected socket while standard input
+// is no terminal has its caller on that socket.
+Link link_for(const door::DoorInfo& door, std::string_view shown_path) {
+  const std::string line_2 = std::string(shown_path) + " line 2";
+  if (door.kind != door::DropFileKind::door32_sys) return {};
+  if (door.comm == door::CommType::local) {
+    if (door.descriptor >= 0 && !platform::standard_input_is_a_terminal() &&
+        platform::check_descriptor(door.descriptor) == DescriptorCheck::connection) {
+      return {platform::DoorLink::socket, true,
+              line_2 + " names a connected socket (" + descriptor_named(door) +
+                  ") and standard input is not a terminal: the caller is served on that socket, although line 1 "
+                  "says comm type 0 (local)",
+              ""};
+    }
+    return {};
   }
-  return "standard input or output is closed";
+  const bool telnet = door.comm == door::CommType::telnet;
+  const DescriptorCheck wanted = telnet ? DescriptorCheck::connection : DescriptorCheck::terminal;
+  const DescriptorCheck found = platform::check_descriptor(door.descriptor);
+  if (found == wanted) return {telnet ? platform::DoorLink::socket : platform::DoorLink::terminal_device, telnet, "", ""};
+  const std::string why = unusable(door, found, wanted);
+  if (found == DescriptorCheck::not_open && platform::standard_input_is_a_terminal()) {
+    return {platform::DoorLink::standard_streams, false,
+            line_2 + " " + why + "; the caller is served on standard input and output, a terminal", ""};
+  }
+  return {platform::DoorLink::standard_streams, false, "", why};
 }
 
 // The console for a drop file already read.
-std::variant<ConsoleChoice, std::string> console_for(const CommandLine& command_line,
-                                                     const std::filesystem::path& drop_file,
+std::variant<ConsoleChoice, std::string> console_for(const CommandLine& command_line, const std::string& drop_file,
                                                      const door::DoorInfo& door) {
-  const auto endpoints = platform::door_endpoints(link_of(door.comm), door.descriptor);
-  if (!endpoints) {
-    return door::problem_message(drop_file, {descriptor_line(door), unusable_descriptor(door)});
-  }
-  ConsoleChoice choice{*endpoints, {}};
+  const std::string shown_path = base::escaped_text(drop_file);
+  const Link link = link_for(door, shown_path);
+  if (!link.refusal.empty()) return door::problem_message(drop_file, {descriptor_line, link.refusal});
+  const auto endpoints = platform::door_endpoints(link.link, door.descriptor);
+  if (!endpoints) return door::problem_message(drop_file, {0, "cannot be used: standard input or output is closed"});
+  ConsoleChoice choice{*endpoints, {}, {}};
+  if (!link.note.empty()) choice.notes.push_back(link.note);
   auto& options = choice.options;
   // Bulletin board callers' terminals: raw code page 437, PC ANSI keys and
   // colours, whatever TERM the board left in the environment.
@@ -45,7 +85,7 @@ std::variant<ConsoleChoice, std::string> console_for(const CommandLine& command_
   // A board that hands its door UTF-8 callers says so.
   if (command_line.charset) options.profile.charset = charset_of(*command_line.charset);
   if (door.emulation == door::Emulation::ascii || command_line.plain) options.screen = runframe::ScreenKind::plain;
-  options.telnet = door.comm == door::CommType::telnet;
+  options.telnet = link.telnet;
   options.rows_hint = door.screen_rows;
   options.time_left = door.time_left;
   options.idle_limit = command_line.idle.value_or(door_idle_default);
@@ -54,8 +94,7 @@ std::variant<ConsoleChoice, std::string> console_for(const CommandLine& command_
 
 }  // namespace
 
-std::variant<ConsoleChoice, std::string> door_console(const CommandLine& command_line,
-                                                      const std::filesystem::path& drop_file) {
+std::variant<ConsoleChoice, std::string> door_console(const CommandLine& command_line, const std::string& drop_file) {
   const auto read = door::read_drop_file(drop_file);
   if (const auto* problem = std::get_if<door::DropFileProblem>(&read)) {
     return door::problem_message(drop_file, *problem);

@@ -1,11 +1,13 @@
-// Any bytes as a drop file of either kind: parsing never crashes; a problem
+// Any bytes as a drop file of any kind: parsing never crashes; a problem
 // names a line the file has (or 0) and its text, and the message made of it,
 // hold no control byte; a parsed file keeps to what the header promises (a
-// descriptor only for a connection that has one, never a negative time).
+// descriptor only from DOOR32.SYS, never a negative time nor one past the
+// longest).
 //
 // Input: the first byte picks the file name, the rest is the content.
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <string_view>
 #include <variant>
 
@@ -30,9 +32,10 @@ void check_printable(std::string_view text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  static constexpr std::string_view names[] = {"door32.sys", "DOOR.SYS", "node1/Door32.Sys",
-                                               "dorinfo1.def"};
-  const std::string_view name = names[data[0] % 4];
+  static constexpr std::string_view names[] = {"door32.sys",   "DOOR.SYS",    "node1/Door32.Sys", "dorinfo1.def",
+                                               "DORINFOZ.DEF", "chain.txt",   "CALLINFO.BBS",     "sfdoors.dat",
+                                               "door.txt"};
+  const std::string_view name = names[data[0] % std::size(names)];
   const std::string_view content(reinterpret_cast<const char*>(data + 1), size - 1);
   const auto result = parse_drop_file(name, content);
   if (const auto* problem = std::get_if<DropFileProblem>(&result)) {
@@ -43,10 +46,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   const auto& info = std::get<DoorInfo>(result);
-  check((info.comm == CommType::local) == (info.descriptor == -1) ||
-        info.kind == DropFileKind::door_sys);
-  if (info.kind == DropFileKind::door_sys) check(info.descriptor == -1 && info.comm != CommType::telnet);
-  check(!info.time_left || info.time_left->count() >= 0);
+  check(info.descriptor >= -1);
+  if (info.kind != DropFileKind::door32_sys) check(info.descriptor == -1 && info.comm == CommType::local);
+  check(!info.time_left || (info.time_left->count() >= 0 && *info.time_left <= longest_time_left));
   check(!info.screen_rows || *info.screen_rows > 0);
   return 0;
 }

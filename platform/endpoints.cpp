@@ -50,6 +50,32 @@ ConsoleEndpoints standard_endpoints() {
   return endpoints;
 }
 
+DescriptorCheck check_descriptor(int fd) {
+  if (fd < 0 || ::fcntl(fd, F_GETFD) == -1) return DescriptorCheck::not_open;
+  switch (endpoint_kind(fd)) {
+    case EndpointKind::terminal: return DescriptorCheck::terminal;
+    case EndpointKind::socket: break;
+    case EndpointKind::none:
+    case EndpointKind::stream: return DescriptorCheck::other;
+  }
+  int type = 0;
+  socklen_t size = sizeof type;
+  if (::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &size) != 0 || type != SOCK_STREAM) {
+    return DescriptorCheck::datagram_socket;
+  }
+  int listening = 0;
+  size = sizeof listening;
+  if (::getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &size) == 0 && listening != 0) {
+    return DescriptorCheck::listening_socket;
+  }
+  sockaddr_storage peer{};
+  size = sizeof peer;
+  if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &size) != 0) return DescriptorCheck::unconnected_socket;
+  return DescriptorCheck::connection;
+}
+
+bool standard_input_is_a_terminal() { return endpoint_kind(STDIN_FILENO) == EndpointKind::terminal; }
+
 std::optional<ConsoleEndpoints> door_endpoints(DoorLink link, int fd) {
   ConsoleEndpoints endpoints;
   switch (link) {
@@ -62,11 +88,9 @@ std::optional<ConsoleEndpoints> door_endpoints(DoorLink link, int fd) {
       break;
     case DoorLink::terminal_device:
     case DoorLink::socket: {
-      if (fd < 0 || ::fcntl(fd, F_GETFD) == -1) return std::nullopt;
-      const EndpointKind kind = endpoint_kind(fd);
-      const EndpointKind wanted = link == DoorLink::socket ? EndpointKind::socket : EndpointKind::terminal;
-      if (kind != wanted) return std::nullopt;
-      endpoints.keys = endpoints.screen = {fd, kind, false};
+      const DescriptorCheck wanted = link == DoorLink::socket ? DescriptorCheck::connection : DescriptorCheck::terminal;
+      if (check_descriptor(fd) != wanted) return std::nullopt;
+      endpoints.keys = endpoints.screen = {fd, endpoint_kind(fd), false};
       break;
     }
   }

@@ -49,10 +49,25 @@ enum class DoorLink {
   socket,            // the caller's connection
 };
 
+// What a descriptor that a board says reaches its caller turns out to be.
+enum class DescriptorCheck {
+  not_open,            // nothing there: not inherited (close-on-exec), or never opened
+  connection,          // a connected stream socket
+  listening_socket,    // a socket that accepts connections
+  datagram_socket,     // a socket of another type than a stream (UDP, say)
+  unconnected_socket,  // a stream socket that is connected to nothing
+  terminal,            // a terminal device
+  other,               // a file, a pipe, a device
+};
+
+DescriptorCheck check_descriptor(int fd);
+
+bool standard_input_is_a_terminal();
+
 // The console of a door: the caller's terminal, always, whatever the
 // descriptors are (there may be no driver to set: keys then arrive as raw
 // bytes, and the screen goes out as on a terminal). Nothing when `fd` is
-// not open, or not what `link` says it is.
+// not open, or not what `link` says it is (a socket must be a connection).
 std::optional<ConsoleEndpoints> door_endpoints(DoorLink link, int fd);
 
 // Closes what was opened for the run; the standard descriptors stay open.

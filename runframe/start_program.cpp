@@ -15,7 +15,7 @@ namespace {
 
 void set_time_limits(TimeLimits& limits, const ConsoleOptions& options) {
   const auto now = Clock::now();
-  if (options.time_left) limits.session_ends = now + *options.time_left;
+  if (options.time_left) limits.session_ends = session_end(now, *options.time_left);
   if (options.idle_limit && options.idle_limit->count() > 0) limits.idle_limit = *options.idle_limit;
   limits.last_key = now;
 }

@@ -25,6 +25,11 @@ std::string how_long(Clock::duration duration) {
 
 }  // namespace
 
+Clock::time_point session_end(Clock::time_point now, std::chrono::seconds time_left) {
+  const auto room = std::chrono::floor<std::chrono::seconds>(Clock::time_point::max() - now);
+  return now + std::clamp(time_left, std::chrono::seconds::zero(), room);
+}
+
 int ms_until_due(const TimeLimits& limits, Clock::time_point now) {
   std::optional<Clock::time_point> next;
   const auto consider = [&](Clock::time_point moment) { next = next ? std::min(*next, moment) : moment; };

@@ -24,6 +24,10 @@ struct TimeLimits {
 
 inline constexpr auto warning_ahead = std::chrono::minutes(1);
 
+// When a session given `time_left` at `now` ends: at once for a negative
+// time, and never later than the clock can count.
+Clock::time_point session_end(Clock::time_point now, std::chrono::seconds time_left);
+
 // How long a wait may last before a limit or its notice is due (-1: no
 // limit), as a poll timeout.
 int ms_until_due(const TimeLimits& limits, Clock::time_point now);

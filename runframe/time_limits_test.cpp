@@ -36,6 +36,25 @@ TEST(TimeLimits, NoticeAMinuteAheadThenTheEnd) {
   EXPECT_EQ(time_up_text(TimeUp::session, limits), "Your time is up; your answers so far are saved.");
 }
 
+// A session end beyond the clock's reach would wrap round into the past
+// and end the session at once.
+TEST(TimeLimits, AHugeTimeLeftEndsNoSessionAtOnce) {
+  const auto now = Clock::now();
+  for (const auto left : {std::chrono::seconds(2147483647LL * 60), std::chrono::seconds(9999999999LL),
+                          std::chrono::seconds::max()}) {
+    SCOPED_TRACE(left.count());
+    TimeLimits limits;
+    limits.last_key = now;
+    limits.session_ends = session_end(now, left);
+    EXPECT_GT(*limits.session_ends, now + 24h);
+    EXPECT_EQ(time_up(limits, now + 1s), TimeUp::no);
+    EXPECT_FALSE(take_due_notice(limits, now + 1s));
+    EXPECT_EQ(ms_until_due(limits, now), 24 * 60 * 60'000) << "waits as long as a wait may";
+  }
+  EXPECT_EQ(session_end(now, -5s), now);
+  EXPECT_EQ(session_end(now, 90s), now + 90s);
+}
+
 TEST(TimeLimits, WithoutLimitsNothingIsEverDue) {
   TimeLimits limits;
   const auto now = Clock::now();
