@@ -5,6 +5,8 @@
 // run frame catches it.
 #include <cstdint>
 #include <stdexcept>
+#include <string>
+#include <utility>
 
 namespace qevnet::base {
 
@@ -55,14 +57,25 @@ inline constexpr ErrorCode break_text = error::break_marker;
 inline constexpr ErrorCode no_line_number = 0x9400;
 }  // namespace text_key
 
+// Why an error happened, for the operator: the code alone says what the
+// screens show, this says which file and what the system answered.
+struct ErrorCause {
+  std::string file;       // the name as the program uses it, e.g. "QEVNET.APP"
+  std::string operation;  // "cannot create", "cannot open", "cannot write", ...
+  std::string reason;     // the system's words, e.g. "Permission denied"
+  bool known() const { return !operation.empty(); }
+};
+
 class RunTimeError : public std::runtime_error {
  public:
-  explicit RunTimeError(ErrorCode code)
-      : std::runtime_error("run-time error"), code_(code) {}
+  explicit RunTimeError(ErrorCode code, ErrorCause cause = {})
+      : std::runtime_error("run-time error"), code_(code), cause_(std::move(cause)) {}
   ErrorCode code() const noexcept { return code_; }
+  const ErrorCause& cause() const noexcept { return cause_; }
 
  private:
   ErrorCode code_;
+  ErrorCause cause_;
 };
 
 // A step gave up a wait (an open, a read, a lock) because the run has been
@@ -74,6 +87,8 @@ class StepInterrupted : public std::exception {
 
 // Abandons the failing step: the run frame routes the error to the armed
 // handler or to the fatal error report.
-[[noreturn]] inline void raise_error(ErrorCode code) { throw RunTimeError(code); }
+[[noreturn]] inline void raise_error(ErrorCode code, ErrorCause cause = {}) {
+  throw RunTimeError(code, std::move(cause));
+}
 
 }  // namespace qevnet::base

@@ -78,30 +78,33 @@ bool is_denial(FileCondition condition) {
 }
 
 // Read and write access is denied: writing alone still tells 75 from 70.
-[[noreturn]] void raise_denied_access(const std::string& path) {
+[[noreturn]] void raise_denied_access(const std::string& path, std::string_view name) {
+  const auto reason = platform::last_failure_reason();
   const auto alone = platform::open_file(path, OpenMode::write_only);
   if (alone.condition == FileCondition::ok) {
     platform::close_handle(alone.handle);
-    raise_error(error::path_file_access_error);
+    raise_file_failure(file_failure(error::path_file_access_error, "cannot open", reason), name);
   }
-  raise_error(is_denial(alone.condition) ? access_error(alone.condition) : open_error(alone.condition));
+  const auto code = is_denial(alone.condition) ? access_error(alone.condition) : open_error(alone.condition);
+  raise_file_failure(file_failure(code, "cannot open"), name);
 }
 
-// Opens the file for reading and writing, creating it empty when absent.
-int open_or_create(const std::string& path) {
+// Opens the file for reading and writing, creating it empty when absent;
+// a failure names it `name`.
+int open_or_create(const std::string& path, std::string_view name) {
   auto opened = platform::open_file(path, OpenMode::read_append);
   if (opened.condition == FileCondition::not_found) {
     const auto created = platform::create_empty_file(path);
     // Another run may have created it a moment ago: that is as good.
     if (created != FileCondition::ok && created != FileCondition::already_exists) {
-      raise_error(create_error(created));
+      raise_file_failure(file_failure(create_error(created), "cannot create"), name);
     }
     opened = platform::open_file(path, OpenMode::read_append);
   }
   if (opened.condition == FileCondition::ok) return opened.handle;
   if (opened.condition == FileCondition::interrupted) throw base::StepInterrupted();
-  if (is_denial(opened.condition)) raise_denied_access(path);
-  raise_error(open_error(opened.condition));
+  if (is_denial(opened.condition)) raise_denied_access(path, name);
+  raise_file_failure(file_failure(open_error(opened.condition), "cannot open"), name);
 }
 
 std::string shown(std::string_view name) { return base::escaped_text(name); }
@@ -115,7 +118,7 @@ struct Destination {
 // The file the name names now, opened or created; -1 when it cannot be.
 int open_named_file(const std::string& path) {
   try {
-    return open_or_create(path);
+    return open_or_create(path, path);
   } catch (const base::RunTimeError&) {
     return -1;
   } catch (const base::StepInterrupted&) {
@@ -283,7 +286,8 @@ void open_for_append(FileTable& table, std::string_view name, int number) {
   refuse_second_opening(table, number, resolved, path);
   OpenFile file;
   file.number = static_cast<std::uint8_t>(number);
-  file.handle = open_or_create(path);
+  file.name = std::string(name);
+  file.handle = open_or_create(path, file.name);
   file.resolved_name = resolved;
   file.given_name = platform::absolute_name(std::string(name));
   file.identity = platform::identity_of(file.handle).value_or(platform::FileIdentity{});
@@ -295,8 +299,9 @@ void open_for_append(FileTable& table, std::string_view name, int number) {
     throw;
   }
   if (failure != 0) {
+    const auto cause = file_failure(failure, "cannot read");
     platform::close_handle(file.handle);
-    raise_error(failure);
+    raise_file_failure(cause, file.name);
   }
   table.files.emplace(file.number, std::move(file));
 }
@@ -317,15 +322,17 @@ void close_file(FileTable& table, int number) {
   RecordsReport report;
   report.records = file.record_ends.size();
   report.file = file.identity;
-  auto failure = write_records(file, table.lock_waiting, report);
+  FileFailure failure;
+  if (const auto code = write_records(file, table.lock_waiting, report)) failure = file_failure(code, "cannot write");
   table.closed[found->first] = report;
   // Durable before the file counts as closed: a crash after this loses nothing.
   const auto synced = platform::sync_file(file.handle);
+  if (!failure && synced != FileCondition::ok) failure = file_failure(closing_error(synced), "cannot save");
   const auto closed = platform::close_handle(file.handle);
+  if (!failure && closed != FileCondition::ok) failure = file_failure(closing_error(closed), "cannot save");
+  const std::string name = file.name;
   table.files.erase(found);
-  if (failure == 0 && synced != FileCondition::ok) failure = closing_error(synced);
-  if (failure == 0 && closed != FileCondition::ok) failure = closing_error(closed);
-  if (failure != 0) raise_error(failure);
+  if (failure) raise_file_failure(failure, name);
 }
 
 void close_all_files(FileTable& table) {

@@ -45,6 +45,7 @@ struct OpenFile {
   std::string resolved_name;
   // The absolute name as given: the close looks it up again as the opening did.
   std::string given_name;
+  std::string name;                 // as the run names it, for the cause of a failure
   platform::FileIdentity identity;  // the same, whatever name the file was reached by
   std::string records;              // every record since the opening, not yet written
   std::vector<std::size_t> record_ends;  // where each record ends in `records`

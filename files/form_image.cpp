@@ -78,12 +78,16 @@ void load_form_image(base::CellMemory& cells, std::string_view name) {
   // A FIFO waits here for its writer, until the run is asked to end.
   const auto opened = platform::open_file(path, platform::OpenMode::read_only);
   if (opened.condition == FileCondition::interrupted) throw base::StepInterrupted();
-  if (opened.condition != FileCondition::ok) base::raise_error(open_error(opened.condition));
+  if (opened.condition != FileCondition::ok) {
+    raise_file_failure(file_failure(open_error(opened.condition), "cannot open"), name);
+  }
   const auto failure = read_image(opened.handle, cells);
+  const auto reason = failure == error::bad_file_mode ? std::string("shorter than its header says")
+                                                      : platform::last_failure_reason();
   // Closing a file that was only read loses nothing, so its result is moot.
   platform::close_handle(opened.handle);
   if (failure == interrupted) throw base::StepInterrupted();
-  if (failure != 0) base::raise_error(failure);
+  if (failure != 0) raise_file_failure(file_failure(failure, "cannot read", reason), name);
 }
 
 }  // namespace qevnet::files

@@ -7,11 +7,20 @@
 
 #include <cerrno>
 #include <memory>
+#include <system_error>
 
 #include "platform/signals.h"
 
 namespace qevnet::platform {
 namespace {
+
+// The errno of the last file call that failed, for last_failure_reason.
+int last_failure = 0;
+
+int noted(int error) {
+  last_failure = error;
+  return error;
+}
 
 struct ErrnoRow {
   int error;
@@ -114,7 +123,7 @@ FileCondition lock_operation(int handle, short type) {
     if (errno == EINTR) continue;
     // Another process holds it: EAGAIN on Linux, EACCES where POSIX allows.
     if (errno == EAGAIN || errno == EACCES) return FileCondition::lock_conflict;
-    return condition_from_errno(errno);
+    return condition_from_errno(noted(errno));
   }
   return FileCondition::ok;
 }
@@ -124,6 +133,8 @@ FileIdentity identity_from(const struct stat& status) {
 }
 
 }  // namespace
+
+std::string last_failure_reason() { return std::system_category().message(last_failure); }
 
 std::string_view condition_name(FileCondition condition) {
   switch (condition) {
@@ -166,10 +177,11 @@ FileCondition create_condition_from_errno(int error) {
 
 OpenResult open_file(const std::string& path, OpenMode mode) {
   const int handle = open_retrying(path, open_flags(mode));
-  if (handle < 0 && errno == EINTR) return {-1, FileCondition::interrupted};
-  if (handle < 0) return {-1, open_condition_from_errno(errno, path)};
+  if (handle < 0 && errno == EINTR) return {-1, (noted(EINTR), FileCondition::interrupted)};
+  if (handle < 0) return {-1, open_condition_from_errno(noted(errno), path)};
   if (refers_to_directory(handle)) {
     ::close(handle);
+    noted(EISDIR);
     return {-1, FileCondition::access_denied};
   }
   return {handle, FileCondition::ok};
@@ -179,7 +191,7 @@ FileCondition create_empty_file(const std::string& path) {
   const int handle = open_retrying(path, O_WRONLY | O_CREAT | O_EXCL, 0666);
   if (handle < 0) {
     const int error = errno;
-    return error == EINVAL ? FileCondition::bad_name : create_condition_from_errno(error);
+    return error == EINVAL ? (noted(error), FileCondition::bad_name) : create_condition_from_errno(noted(error));
   }
   const auto closed = close_handle(handle);
   sync_directory(path);
@@ -193,7 +205,7 @@ Transfer read_bytes(int handle, std::span<std::uint8_t> into) {
     if (got == 0) break;
     if (got < 0) {
       if (retry_after(errno)) continue;
-      transfer.condition = errno == EINTR ? FileCondition::interrupted : condition_from_errno(errno);
+      transfer.condition = errno == EINTR ? (noted(EINTR), FileCondition::interrupted) : condition_from_errno(noted(errno));
       break;
     }
     transfer.bytes += static_cast<std::size_t>(got);
@@ -207,11 +219,12 @@ Transfer write_bytes(int handle, std::span<const std::uint8_t> bytes) {
     const auto put = ::write(handle, bytes.data() + transfer.bytes, bytes.size() - transfer.bytes);
     if (put < 0) {
       if (errno == EINTR) continue;
-      transfer.condition = condition_from_errno(errno);
+      transfer.condition = condition_from_errno(noted(errno));
       break;
     }
     if (put == 0) {  // no progress and no reason given: the device took nothing
       transfer.condition = FileCondition::no_space;
+      noted(ENOSPC);
       break;
     }
     transfer.bytes += static_cast<std::size_t>(put);
@@ -238,7 +251,7 @@ Appended append_bytes(int handle, std::span<const std::uint8_t> bytes) {
     put = write_call(handle, bytes.data(), bytes.size());
   } while (put < 0 && errno == EINTR);
   if (put < 0) {
-    appended.condition = condition_from_errno(errno);
+    appended.condition = condition_from_errno(noted(errno));
     return appended;
   }
   appended.bytes = static_cast<std::size_t>(put);
@@ -248,25 +261,28 @@ Appended append_bytes(int handle, std::span<const std::uint8_t> bytes) {
   // A regular file takes fewer bytes only when it can take no more (the
   // disk, the quota or the size limit); the host says which only on a
   // further write, which must not be made.
-  if (appended.bytes < bytes.size()) appended.condition = FileCondition::no_space;
+  if (appended.bytes < bytes.size()) {
+    appended.condition = FileCondition::no_space;
+    noted(ENOSPC);
+  }
   return appended;
 }
 
 FileCondition cut_file(int handle, std::int64_t size) {
   while (::ftruncate(handle, static_cast<off_t>(size)) != 0) {
-    if (errno != EINTR) return condition_from_errno(errno);
+    if (errno != EINTR) return condition_from_errno(noted(errno));
   }
   return FileCondition::ok;
 }
 
 SizeResult file_size(int handle) {
   struct stat status {};
-  if (::fstat(handle, &status) != 0) return {0, condition_from_errno(errno)};
+  if (::fstat(handle, &status) != 0) return {0, condition_from_errno(noted(errno))};
   return {static_cast<std::int64_t>(status.st_size), FileCondition::ok};
 }
 
 FileCondition seek_to(int handle, std::int64_t position) {
-  if (::lseek(handle, static_cast<off_t>(position), SEEK_SET) < 0) return condition_from_errno(errno);
+  if (::lseek(handle, static_cast<off_t>(position), SEEK_SET) < 0) return condition_from_errno(noted(errno));
   return FileCondition::ok;
 }
 
@@ -284,7 +300,7 @@ FileCondition sync_file(int handle) {
   while (sync_call(handle) != 0) {
     if (errno == EINTR) continue;
     if (errno == EINVAL || errno == EROFS) return FileCondition::ok;  // nothing that can be synced
-    return condition_from_errno(errno);
+    return condition_from_errno(noted(errno));
   }
   return FileCondition::ok;
 }
@@ -292,7 +308,7 @@ FileCondition sync_file(int handle) {
 FileCondition close_handle(int handle) {
   // Linux releases the descriptor even when close is interrupted, so EINTR
   // is not retried (a retry could close a descriptor opened meanwhile).
-  if (::close(handle) != 0 && errno != EINTR) return condition_from_errno(errno);
+  if (::close(handle) != 0 && errno != EINTR) return condition_from_errno(noted(errno));
   return FileCondition::ok;
 }
 

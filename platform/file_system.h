@@ -36,6 +36,11 @@ enum class FileCondition {
 
 std::string_view condition_name(FileCondition condition);
 
+// The system's own words for why the last file call of this module failed
+// ("Permission denied"), for the operator's log. The program has one thread,
+// so the call that failed is the one the caller just made.
+std::string last_failure_reason();
+
 // The condition for an errno value from any call. ENOENT reads as a missing
 // file; the calls that can tell a missing directory apart do so themselves.
 FileCondition condition_from_errno(int error);

@@ -57,7 +57,10 @@ void on_request(int signal_number) {
     case SIGTSTP: flags.stop = true; break;
     case SIGCONT: flags.resumed = true; break;
     case SIGWINCH: flags.resized = true; break;
-    default: flags.hang_up = true; break;  // SIGHUP, SIGTERM and every other ending signal
+    default:  // SIGHUP, SIGTERM and every other ending signal
+      if (signal_number != SIGHUP) flags.ending_signal = signal_number;
+      flags.hang_up = true;
+      break;
   }
   flags.attention = true;
   wake_up();

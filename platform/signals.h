@@ -12,6 +12,7 @@ struct SignalFlags {
   std::atomic<bool> attention{false};  // any of the below, or a keyboard request
   std::atomic<bool> interrupt{false};  // SIGINT: a break request
   std::atomic<bool> hang_up{false};    // SIGHUP, SIGTERM or another ending signal: end the run in order
+  std::atomic<int> ending_signal{0};   // which one, when it was not SIGHUP
   std::atomic<bool> stop{false};       // SIGTSTP: give the terminal back, then stop
   std::atomic<bool> resumed{false};    // SIGCONT: raw mode back, redraw
   std::atomic<bool> resized{false};    // SIGWINCH: redraw

@@ -3,6 +3,7 @@
 // registration: the handler, and the step whose failure it would report.
 #include <cstdint>
 #include <functional>
+#include <utility>
 
 #include "base/run_time_error.h"
 
@@ -19,6 +20,7 @@ struct CurrentError {
   std::uint16_t offset = 0;
   std::uint16_t line = 0;   // the sequences have no line numbers
   bool in_handler = false;  // errors from here on go to the fatal report
+  base::ErrorCause cause;   // the file and the system's words, when a file step failed
 };
 
 struct RunFrame;
@@ -30,8 +32,10 @@ struct ErrorTrap {
 };
 
 // Records `code` as raised by the step that the trap says is running.
-inline void record_error(CurrentError& error, const ErrorTrap& trap, ErrorCode code) {
+inline void record_error(CurrentError& error, const ErrorTrap& trap, ErrorCode code,
+                         base::ErrorCause cause = {}) {
   error.code = code;
+  error.cause = std::move(cause);
   error.unit = code_unit_id;
   error.offset = trap.statement;
 }

@@ -22,7 +22,7 @@ void run_guarded(RunFrame& frame, const Handler& step) {
   try {
     step(frame);
   } catch (const base::RunTimeError& failure) {
-    route_error(frame, failure.code());
+    route_error(frame, failure.code(), failure.cause());
   } catch (const std::bad_alloc&) {
     route_error(frame, base::error::out_of_string_space);  // the nearest numbered error
   } catch (const base::StepInterrupted&) {
@@ -31,8 +31,13 @@ void run_guarded(RunFrame& frame, const Handler& step) {
   }
 }
 
-void route_error(RunFrame& frame, ErrorCode code) {
-  record_error(frame.error, frame.trap, code);
+void route_error(RunFrame& frame, ErrorCode code, base::ErrorCause cause) {
+  record_error(frame.error, frame.trap, code, cause);
+  if (frame.end.reason != EndReason::error && base::is_numbered_error(code)) {
+    frame.end.reason = EndReason::error;
+    frame.end.error = code;
+    frame.end.cause = std::move(cause);
+  }
   if (handler_takes(frame, code)) {
     log_for_operator(frame.log, frame.error);
     frame.error.in_handler = true;

@@ -10,7 +10,7 @@ void arm_error_trap(ErrorTrap& trap, Handler handler);
 void run_guarded(RunFrame& frame, const Handler& step);
 // Records `code` with the current step's location and routes it: the
 // handler (which ends the run), or the fatal report and the orderly end.
-void route_error(RunFrame& frame, ErrorCode code);
+void route_error(RunFrame& frame, ErrorCode code, base::ErrorCause cause = {});
 // The fatal report for frame.error, then the orderly end.
 void report_fatal_error(RunFrame& frame);
 

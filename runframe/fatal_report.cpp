@@ -47,9 +47,18 @@ void write_fatal_report(StandardOutput& output, console::TextScreen& screen, Dis
   write_message(output, screen, display, "\r\n" + fatal_report_text(error) + "\r\n");
 }
 
+std::string operator_text(const CurrentError& error) {
+  const std::string number = std::to_string(base::error_number(error.code));
+  const std::string address = hex4(error.unit) + ":" + hex4(error.offset);
+  if (!error.cause.known()) {
+    return "run-time error " + number + " (" + std::string(error_message(error.code)) + ") at " + address;
+  }
+  const auto& cause = error.cause;
+  return cause.file + ": " + cause.operation + ": " + cause.reason + " (run-time error " + number + " at " + address + ")";
+}
+
 void log_for_operator(const platform::Endpoint& log, const CurrentError& error) {
-  log_line(log, "run-time error " + std::to_string(base::error_number(error.code)) + " (" +
-                    std::string(error_message(error.code)) + ") at " + hex4(error.unit) + ":" + hex4(error.offset));
+  log_line(log, operator_text(error));
 }
 
 void log_line(const platform::Endpoint& log, std::string_view text) {

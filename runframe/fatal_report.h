@@ -16,8 +16,12 @@ std::string fatal_report_text(const CurrentError& error);
 // Writes the report for `error` through standard output.
 void write_fatal_report(StandardOutput& output, console::TextScreen& screen, Display& display,
                         const CurrentError& error);
-// "qevnet: run-time error 75 (Path/File access error) at 1000:0004", on the
-// log when the log is not a terminal (it would be the screen).
+// What the operator is told of an error: its cause when a file step failed,
+// "QEVNET.APP: cannot create: Permission denied (run-time error 75 at
+// 1000:0004)", else "run-time error 75 (Path/File access error) at 1000:0004".
+std::string operator_text(const CurrentError& error);
+// operator_text after "qevnet: ", on the log when the log is not a terminal
+// (it would be the screen).
 void log_for_operator(const platform::Endpoint& log, const CurrentError& error);
 // "qevnet: " and `text` as a line on the log.
 void log_line(const platform::Endpoint& log, std::string_view text);

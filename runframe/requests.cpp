@@ -31,7 +31,10 @@ bool requests_pending(const Requests& requests) {
 void take_signal_requests(Requests& requests) {
   requests.pending = false;
   signals().attention = false;
-  if (signals().hang_up.exchange(false)) requests.hang_up = true;
+  if (signals().hang_up.exchange(false)) {
+    requests.hang_up = true;
+    if (const int number = signals().ending_signal.exchange(0); number != 0) requests.ending_signal = number;
+  }
   if (signals().interrupt.exchange(false)) {
     if (requests.paused) {
       requests.paused = false;

@@ -15,6 +15,7 @@ struct Requests {
   bool break_requested = false;
   bool hang_up = false;          // the terminal went away, or SIGHUP / SIGTERM: end in
                                  // order, no key prompt; stays set once reported
+  int ending_signal = 0;         // the signal behind hang_up, when it was not SIGHUP
   TimeUp time_up = TimeUp::no;   // a time limit ran out: end in order, saying so
 };
 

@@ -12,6 +12,7 @@
 #include "runframe/error_state.h"
 #include "runframe/keyboard.h"
 #include "runframe/requests.h"
+#include "runframe/run_end.h"
 #include "runframe/standard_output.h"
 #include "runframe/time_limits.h"
 
@@ -29,6 +30,7 @@ struct RunFrame {
   platform::Endpoint log;       // the operator's log (standard error)
   TimeLimits limits;            // how long the caller may stay
   std::unique_ptr<codec::TelnetLink> telnet;  // a telnet caller's protocol, for keys and screen
+  RunEnd end;                   // how the run ended, for the operator's log
   bool ended = false;           // the orderly end has run: every step left is skipped
 };
 

@@ -43,18 +43,18 @@ TEST(MessageTable, EveryNumberHasItsTextOrUnprintable) {
 }
 
 TEST(FatalReport, NumberedErrorCarriesTheWholeLocation) {
-  CurrentError error{error::disk_full, 0x1000, 0x0130, 0, true};
+  CurrentError error{error::disk_full, 0x1000, 0x0130, 0, true, {}};
   EXPECT_EQ(fatal_report_text(error),
             "Disk full in line No line number in module QEVNET   at address 1000:0130");
   error.line = 42;
   EXPECT_EQ(fatal_report_text(error), "Disk full in line 42 of module QEVNET   at address 1000:0130");
-  error = {1, 0xABCD, 0x00EF, 0, true};
+  error = {1, 0xABCD, 0x00EF, 0, true, {}};
   EXPECT_EQ(fatal_report_text(error),
             "Unprintable error in line No line number in module QEVNET   at address ABCD:00EF");
 }
 
 TEST(FatalReport, StartUpFailureIsItsMessageAlone) {
-  CurrentError error{error::requires_newer_system, 0x1000, 0, 0, false};
+  CurrentError error{error::requires_newer_system, 0x1000, 0, 0, false, {}};
   EXPECT_EQ(fatal_report_text(error), "Requires DOS 2.10 or later");
 }
 

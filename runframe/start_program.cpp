@@ -52,7 +52,7 @@ void start_up(RunFrame& frame, const platform::ConsoleEndpoints& endpoints, cons
 }  // namespace
 
 int run_program(const platform::ConsoleEndpoints& endpoints, const ConsoleOptions& options,
-                const Sequence& sequence) {
+                const Sequence& sequence, const EndListener& heard_end) {
   std::unique_ptr<RunFrame> frame;
   try {
     frame = std::make_unique<RunFrame>();
@@ -65,12 +65,14 @@ int run_program(const platform::ConsoleEndpoints& endpoints, const ConsoleOption
   if (!frame->ended) end_program(*frame);  // the sequence ends the run itself; this is the safety net
   close_display(frame->display);
   close_standard_output(frame->output);
+  if (heard_end) heard_end(frame->end);
   return 0;
 }
 
-int start_program(platform::ConsoleEndpoints endpoints, const ConsoleOptions& options, const Sequence& sequence) {
+int start_program(platform::ConsoleEndpoints endpoints, const ConsoleOptions& options, const Sequence& sequence,
+                  const EndListener& heard_end) {
   platform::install_signal_handlers();
-  const int status = run_program(endpoints, options, sequence);
+  const int status = run_program(endpoints, options, sequence, heard_end);
   platform::restore_signal_handlers();
   platform::close_endpoints(endpoints);
   return status;

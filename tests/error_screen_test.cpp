@@ -111,7 +111,7 @@ TEST_F(ErrorScreen, TheRealCauseGoesToStandardErrorWhenThatIsALog) {
   ASSERT_TRUE(status);
   EXPECT_EQ(*status, 0);
   EXPECT_TRUE(screen_reads(terminal().screen(), error_rows())) << terminal().screen().dump();
-  EXPECT_NE(terminal().error_output().find("qevnet: run-time error 75 (Path/File access error) at 1000:0004"),
+  EXPECT_NE(terminal().error_output().find("qevnet: QEVNET.APP: cannot open: Is a directory (run-time error 75 at 1000:0004)"),
             std::string::npos)
       << terminal().error_output();
 }
