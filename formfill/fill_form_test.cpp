@@ -130,7 +130,9 @@ TEST(FillForm, EveryEndOfTheMembershipFormReturnsAndKeepsWhatWasAnswered) {
     EXPECT_EQ(run.end.error, c.error);
     EXPECT_EQ(run.end.records.records_in_file, c.records_written);
     EXPECT_EQ(run.end.records.start, c.records_written > 0 ? 11 : -1);
-    if (c.records_written > 0) EXPECT_EQ(run.end.records.file, platform::identity_of("QEVNET.APP"));
+    if (c.records_written > 0) {
+      EXPECT_EQ(run.end.records.file, platform::identity_of("QEVNET.APP"));
+    }
   }
 }
 
