@@ -89,6 +89,13 @@ std::optional<std::chrono::milliseconds> minutes_in(std::string_view text) {
   return std::chrono::milliseconds(milliseconds);
 }
 
+// A limit so short that no caller could answer in time, or one whose digits
+// lie below what is counted and would read as 0, "no limit".
+bool below_a_second(std::chrono::milliseconds idle, std::string_view text) {
+  const bool zero_written = text.find_first_of("123456789") == std::string_view::npos;
+  return !zero_written && idle < std::chrono::seconds(1);
+}
+
 std::string short_form(int code) { return {'-', static_cast<char>(code)}; }
 
 // The message for getopt_long's '?': an unknown option, or a long option
@@ -136,11 +143,20 @@ CommandLine parse_command_line(int argc, char* argv[]) {
       switch (option->id) {
         case OptionId::help: help = true; break;
         case OptionId::version: version = true; break;
-        case OptionId::door: parsed.door_file = optarg; break;
+        case OptionId::door:
+          // An empty name would only fail later, in a message that names nothing.
+          if (*optarg == '\0') refusal = refusal_naming("option ", long_form(*option), " needs a value");
+          parsed.door_file = optarg;
+          break;
         case OptionId::plain: parsed.plain = true; break;
         case OptionId::idle:
           parsed.idle = minutes_in(optarg);
-          if (!parsed.idle) refusal = refusal_naming("option --idle takes a number of minutes, not ", optarg);
+          if (!parsed.idle) {
+            refusal = refusal_naming("option --idle takes a number of minutes, not ", optarg);
+          } else if (below_a_second(*parsed.idle, optarg)) {
+            refusal = refusal_naming("option --idle takes 0 (no limit) or at least a second (0.017 minutes), not ",
+                                     optarg);
+          }
           break;
         case OptionId::charset:
           parsed.charset = charset_named(optarg);

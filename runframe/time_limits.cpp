@@ -15,12 +15,19 @@ int milliseconds(Clock::duration duration) {
   return static_cast<int>(std::clamp<long long>(count, 0, 24LL * 60 * 60 * 1000));
 }
 
-// "5 minutes", "1 minute", "30 seconds".
+// "5 minutes", "1 minute", "30 seconds", "1 second": minutes only when
+// they are whole, so that a short limit never reads "0 minutes".
 std::string how_long(Clock::duration duration) {
-  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(duration).count();
-  const auto count = seconds % 60 == 0 ? seconds / 60 : seconds;
-  const std::string unit = seconds % 60 == 0 ? "minute" : "second";
-  return std::to_string(count) + " " + unit + (count == 1 ? "" : "s");
+  const auto seconds = std::max<long long>(1, std::chrono::round<std::chrono::seconds>(duration).count());
+  const bool in_minutes = seconds % 60 == 0;
+  const auto count = in_minutes ? seconds / 60 : seconds;
+  return std::to_string(count) + (in_minutes ? " minute" : " second") + (count == 1 ? "" : "s");
+}
+
+// "in a minute", or for a limit shorter than that "in 20 seconds".
+std::string how_soon(Clock::duration left) {
+  if (left >= warning_ahead - std::chrono::milliseconds(500)) return "in a minute";
+  return "in " + how_long(left);
 }
 
 }  // namespace
@@ -59,7 +66,7 @@ std::optional<std::string> take_due_notice(TimeLimits& limits, Clock::time_point
   if (const auto idle = idle_ends(limits); idle && !limits.idle_warned && now >= *idle - warning_ahead) {
     limits.idle_warned = true;
     limits.notice_shown = true;
-    return " No key for a while: without one this session ends in a minute.";
+    return " No key for a while: without one this session ends " + how_soon(*idle - now) + ".";
   }
   return std::nullopt;
 }

@@ -55,6 +55,39 @@ TEST(TimeLimits, AHugeTimeLeftEndsNoSessionAtOnce) {
   EXPECT_EQ(session_end(now, 90s), now + 90s);
 }
 
+// A limit shorter than the minute ahead: its notice comes at once and,
+// like the end, says seconds instead of "a minute" or "0 minutes".
+TEST(TimeLimits, ShortIdleLimitsSaySeconds) {
+  struct Case {
+    Clock::duration idle;
+    const char* notice;  // what the notice at the stretch's start says
+    const char* end;
+  };
+  const Case cases[] = {
+      {5min, nullptr, "No key for 5 minutes; your answers so far are saved."},
+      {1min, "in a minute", "No key for 1 minute; your answers so far are saved."},
+      {90s, nullptr, "No key for 90 seconds; your answers so far are saved."},
+      {30s, "in 30 seconds", "No key for 30 seconds; your answers so far are saved."},
+      {1s, "in 1 second", "No key for 1 second; your answers so far are saved."},
+      {1500ms, "in 2 seconds", "No key for 2 seconds; your answers so far are saved."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::chrono::duration_cast<std::chrono::milliseconds>(c.idle).count());
+    const auto start = Clock::now();
+    TimeLimits limits;
+    limits.last_key = start;
+    limits.idle_limit = c.idle;
+    const auto notice = take_due_notice(limits, start);
+    if (c.notice == nullptr) {
+      EXPECT_FALSE(notice);
+    } else {
+      ASSERT_TRUE(notice);
+      EXPECT_EQ(*notice, std::string(" No key for a while: without one this session ends ") + c.notice + ".");
+    }
+    EXPECT_EQ(time_up_text(TimeUp::idle, limits), c.end);
+  }
+}
+
 TEST(TimeLimits, WithoutLimitsNothingIsEverDue) {
   TimeLimits limits;
   const auto now = Clock::now();

@@ -87,6 +87,11 @@ const std::vector<OptionCase>& option_cases() {
       {{"--help", "extra"}, nullptr, "unexpected argument 'extra'"},
       {{"--", "-h"}, nullptr, "unexpected argument '-h'"},
       {{"\x1B[2J"}, nullptr, "unexpected argument '\\x1B[2J'"},
+      {{"--door="}, nullptr, "option '--door' needs a value"},
+      {{"--idle=0.001"}, nullptr,
+       "option --idle takes 0 (no limit) or at least a second (0.017 minutes), not '0.001'"},
+      {{"--idle=0.00001", "--door", "DOOR32.SYS"}, nullptr,
+       "option --idle takes 0 (no limit) or at least a second (0.017 minutes), not '0.00001'"},
   };
   return cases;
 }

@@ -108,7 +108,8 @@ TEST(Door, ACallerWhoHangsUpEndsTheRunAtOnceWithTheAnswersGiven) {
 }
 
 // A minute without a key ends a door's run (here a shorter --idle); a
-// notice stands on the bottom row a minute before, so at once here.
+// notice stands on the bottom row a minute before, so at once here, in
+// seconds.
 TEST(Door, TheIdleLimitEndsTheRunInOrderAfterItsNotice) {
   TempDir dir;
   std::filesystem::copy_file(sample_form_path(), dir / "QEVNET.DAT");
@@ -116,7 +117,14 @@ TEST(Door, TheIdleLimitEndsTheRunInOrderAfterItsNotice) {
   VtermCaller caller(board.port());
   ASSERT_EQ(board.accept_caller(), 1);
   ASSERT_NO_FATAL_FAILURE(answer_fields(caller, answers_up_to(1)));
-  EXPECT_TRUE(caller.wait_for_text("No key for a while: without one this session ends in a minute.", 3s))
+  // Taken at once after the Enter, with about three seconds left; a slow
+  // machine may round it down.
+  EXPECT_TRUE(caller.wait_for_screen(
+      [](const ScreenGrid& grid) {
+        return grid.contains("No key for a while: without one this session ends in 3 seconds.") ||
+               grid.contains("No key for a while: without one this session ends in 2 seconds.");
+      },
+      3s))
       << caller.screen().dump();
   EXPECT_EQ(board.wait_for_exit(1, 6s), 0);
   EXPECT_TRUE(caller.wait_for_text("No key for 3 seconds; your answers so far are saved.")) << caller.screen().dump();
