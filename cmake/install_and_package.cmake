@@ -1,6 +1,6 @@
 # What `cmake --install` puts where, and the Debian package that CPack makes
 # of it (`make package`). Included at the end of the top-level CMakeLists.
-install(TARGETS qevnet qevnet-form RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS qevnet qevnet-form qevnet-apps RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES demo/QEVNET.DAT demo/qevnet-form.txt DESTINATION ${CMAKE_INSTALL_DATADIR}/qevnet)
 
 # The installed programs are stripped even without --strip: a board that runs
@@ -17,7 +17,7 @@ if(QEVNET_INSTALL_STRIP)
     set(installed_bin "\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}")
   endif()
   install(CODE "
-    foreach(program qevnet qevnet-form)
+    foreach(program qevnet qevnet-form qevnet-apps)
       execute_process(COMMAND \"${CMAKE_STRIP}\" \"${installed_bin}/\${program}\" RESULT_VARIABLE failed)
       if(failed)
         message(FATAL_ERROR \"cannot strip ${installed_bin}/\${program}\")
@@ -38,7 +38,8 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "membership application form of the qEv gr
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
   "qevnet paints the application form from a form image on an 80x25 text\n"
   "screen, reads the nine answers and appends them to an application file.\n"
-  "qevnet-form builds a form image from text and extracts it back.")
+  "qevnet-form builds a form image from text and extracts it back;\n"
+  "qevnet-apps lists the applications in the application file.")
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)  # qevnet_1.0_amd64.deb
 # The package lays out the files as the build was configured for, so that

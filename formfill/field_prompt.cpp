@@ -30,16 +30,21 @@ std::string row_text(const base::CellMemory& cells, int row, int first_column, i
   return text;
 }
 
-std::string field_prompt(const base::CellMemory& cells, std::span<const FieldPosition> fields, std::size_t index) {
+std::string field_label(const base::CellMemory& cells, std::span<const FieldPosition> fields, std::size_t index) {
   const FieldPosition field = fields[index];
   const std::string label = row_text(cells, field.row, 1, field.column - 1);
+  return label.empty() ? "Answer " + std::to_string(index + 1) : label;
+}
+
+std::string field_prompt(const base::CellMemory& cells, std::span<const FieldPosition> fields, std::size_t index) {
+  const FieldPosition field = fields[index];
   // The row below is a hint unless another field stands on it.
   const int below = field.row + 1;
   const bool below_is_a_field =
       std::any_of(fields.begin(), fields.end(), [below](const FieldPosition& other) { return other.row == below; });
   const std::string hint =
       below <= base::screen_rows && !below_is_a_field ? row_text(cells, below, 1, base::screen_columns) : "";
-  std::string prompt = label.empty() ? "Answer " + std::to_string(index + 1) : label;
+  std::string prompt = field_label(cells, fields, index);
   if (!hint.empty()) prompt += " (" + hint + ")";
   // A label that ends in its own punctuation keeps it.
   if (!prompt.empty() && (prompt.back() == ':' || prompt.back() == '?')) return prompt + " ";

@@ -17,6 +17,10 @@ namespace qevnet::formfill {
 // Code page 437 bytes, as the cells hold them.
 std::string field_prompt(const base::CellMemory& cells, std::span<const FieldPosition> fields, std::size_t index);
 
+// The label alone, or "Answer N" where the form has none: what a list of
+// the answers names each field by.
+std::string field_label(const base::CellMemory& cells, std::span<const FieldPosition> fields, std::size_t index);
+
 // The text of a stretch of a row, cleaned as above.
 std::string row_text(const base::CellMemory& cells, int row, int first_column, int last_column);
 

@@ -61,8 +61,10 @@ std::set<std::string> files_under(const fs::path& root) {
 const std::set<std::string> installed_files = {
     "bin/qevnet",
     "bin/qevnet-form",
+    "bin/qevnet-apps",
     "share/man/man1/qevnet.1",
     "share/man/man1/qevnet-form.1",
+    "share/man/man1/qevnet-apps.1",
     "share/qevnet/QEVNET.DAT",
     "share/qevnet/qevnet-form.txt",
 };
@@ -83,7 +85,7 @@ const std::regex version_line(R"(qevnet [0-9]+\.[0-9]+( \(commit [0-9a-f]{12}(-m
 
 void expect_installed_tree(const fs::path& prefix) {
   EXPECT_EQ(files_under(prefix), installed_files);
-  for (const char* program : {"bin/qevnet", "bin/qevnet-form"}) {
+  for (const char* program : {"bin/qevnet", "bin/qevnet-form", "bin/qevnet-apps"}) {
     SCOPED_TRACE(program);
     EXPECT_TRUE(stripped(prefix / program));
   }
@@ -97,9 +99,12 @@ void expect_installed_tree(const fs::path& prefix) {
   const Outcome help = run({(prefix / "bin/qevnet-form").string(), "--help"}, program_environment());
   EXPECT_EQ(help.status, 0) << help.err;
   EXPECT_EQ(help.out.rfind("Usage: qevnet-form", 0), 0u) << help.out;
+  const Outcome apps_help = run({(prefix / "bin/qevnet-apps").string(), "--help"}, program_environment());
+  EXPECT_EQ(apps_help.status, 0) << apps_help.err;
+  EXPECT_EQ(apps_help.out.rfind("Usage: qevnet-apps", 0), 0u) << apps_help.out;
 
   // man finds both pages in the installed tree.
-  for (const char* page : {"qevnet", "qevnet-form"}) {
+  for (const char* page : {"qevnet", "qevnet-form", "qevnet-apps"}) {
     SCOPED_TRACE(page);
     const Outcome where =
         run({tool("man").string(), "-M", (prefix / "share/man").string(), "-w", page}, {search_path()});
@@ -134,6 +139,8 @@ TEST(ManualPages, FormatWithoutWarnings) {
        {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "KEYS", "FILES", "ENVIRONMENT", "EXIT STATUS",
         "EXAMPLES", "SEE ALSO"}},
       {"qevnet-form.1",
+       {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "FILES", "EXIT STATUS", "EXAMPLES", "SEE ALSO"}},
+      {"qevnet-apps.1",
        {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "FILES", "EXIT STATUS", "EXAMPLES", "SEE ALSO"}},
   };
   for (const Page& page : pages) {
