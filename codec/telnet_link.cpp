@@ -4,6 +4,7 @@
 
 #include <new>
 #include <utility>
+#include <vector>
 
 namespace qevnet::codec {
 namespace {
@@ -24,8 +25,8 @@ struct TelnetLink::Parser {
   std::string* sent = nullptr;      // where the protocol's output goes now
   std::string* received = nullptr;  // where data from the peer goes now
   std::string replies;
-  bool after_cr = false;             // the last data byte was a CR
-  bool compression_started = false;  // by the peer, within this receive
+  bool after_cr = false;  // the last data byte was a CR
+  SubnegotiationFilter subnegotiations;
 
   Parser() { start(); }
   ~Parser() { telnet_free(telnet); }
@@ -45,14 +46,8 @@ struct TelnetLink::Parser {
     sent = nullptr;
   }
 
-  void restart() {
-    telnet_free(telnet);
-    telnet = nullptr;
-    start();
-  }
-
   void take_data(const char* bytes, std::size_t size) {
-    if (received == nullptr || compression_started) return;
+    if (received == nullptr) return;
     for (std::size_t at = 0; at < size; ++at) {
       const char byte = bytes[at];
       if (after_cr && (byte == '\n' || byte == '\0')) {
@@ -73,12 +68,9 @@ struct TelnetLink::Parser {
       case TELNET_EV_SEND:
         if (parser.sent != nullptr) parser.sent->append(event->data.buffer, event->data.size);
         break;
-      case TELNET_EV_COMPRESS:
-        parser.compression_started = true;
-        break;
       default:
-        // Negotiations are settled by the library; subnegotiations, other
-        // commands, warnings and errors change nothing for the door.
+        // Negotiations are settled by the library; other commands,
+        // warnings and errors change nothing for the door.
         break;
     }
   }
@@ -89,20 +81,21 @@ TelnetLink::TelnetLink() : parser_(std::make_unique<Parser>()) {}
 TelnetLink::~TelnetLink() = default;
 
 std::string TelnetLink::receive(std::string_view bytes) {
+  std::string protocol;
+  std::vector<Subnegotiation> finished;
+  parser_->subnegotiations.take(bytes, protocol, finished);
   std::string data;
   parser_->received = &data;
   parser_->sent = &parser_->replies;
-  telnet_recv(parser_->telnet, bytes.data(), bytes.size());
+  telnet_recv(parser_->telnet, protocol.data(), protocol.size());
   parser_->received = nullptr;
   parser_->sent = nullptr;
-  if (parser_->compression_started) {
-    // The library would inflate whatever follows: no honest client sends
-    // compressed input, so what follows is no keys of a caller.
-    parser_->compression_started = false;
-    parser_->restart();
-  }
   return data;
 }
+
+bool TelnetLink::skipping() const { return parser_->subnegotiations.skipping(); }
+
+void TelnetLink::input_went_quiet() { parser_->subnegotiations.input_went_quiet(); }
 
 std::string TelnetLink::send(std::string_view data) {
   std::string wire;

@@ -13,12 +13,16 @@
 // for a WILL), and an answer is never answered again, so that no two sides
 // negotiate in a loop (the Q method).
 //
-// Subnegotiations and the other commands (NOP, AYT, IP, GA, ...) are dropped.
-// A caller that starts compressing its input (only a server may) is not
-// followed: the rest of that input is dropped and the protocol starts anew.
+// Subnegotiations (whole, whatever their length) and the other commands
+// (NOP, AYT, IP, GA, ...) are dropped; the protocol library never sees a
+// subnegotiation (codec/telnet_subnegotiations.h). A caller that starts
+// compressing its input (only a server may) is not followed: nothing it
+// sends is read until its input has gone quiet for quiet_ms.
 #include <memory>
 #include <string>
 #include <string_view>
+
+#include "codec/telnet_subnegotiations.h"
 
 namespace qevnet::codec {
 
@@ -42,6 +46,12 @@ class TelnetLink {
   // Bytes the protocol wants sent to the peer now (answers to its
   // negotiations); empty once taken.
   std::string take_replies();
+
+  // While skipping, the caller waits at most quiet_ms for the next bytes
+  // and calls input_went_quiet() when none came.
+  static constexpr int quiet_ms = SubnegotiationFilter::quiet_ms;
+  bool skipping() const;
+  void input_went_quiet();
 
  private:
   struct Parser;

@@ -14,7 +14,7 @@ namespace {
 constexpr int IAC = 255, DONT = 254, DO = 253, WONT = 252, WILL = 251, SB = 250, GA = 249,
               AYT = 246, IP = 244, NOP = 241, SE = 240;
 constexpr int BINARY = 0, ECHO = 1, SGA = 3, TTYPE = 24, NAWS = 31, LINEMODE = 34,
-              NEW_ENVIRON = 39, COMPRESS2 = 86;
+              NEW_ENVIRON = 39, COMPRESS = 85, COMPRESS2 = 86;
 
 std::string bytes(std::initializer_list<int> values) {
   std::string out;
@@ -109,6 +109,18 @@ const std::vector<Case>& receive_cases() {
        "a" + bytes({IAC, NOP}) + "b" + bytes({IAC, GA}) + "c" + bytes({IAC, AYT, IAC, IP}) + "d",
        "abcd", ""},
       {"a negotiation between CR and LF", "a\r" + bytes({IAC, DO, ECHO}) + "\nb", "a\rb", ""},
+      {"a subnegotiation between CR and LF", "a\r" + bytes({IAC, SB, NAWS, 0, 80, 0, 25, IAC, SE}) + "\nb",
+       "a\rb", ""},
+      {"a subnegotiation of option 255 with SB and SE in its data",
+       "a" + bytes({IAC, SB, IAC, SB, SE, IAC, IAC, 'x', IAC, SE}) + "b", "ab", ""},
+      {"a subnegotiation cut short by a command: the command is read",
+       "a" + bytes({IAC, SB, TTYPE, 0, 'x', IAC, WILL, NAWS}) + "b", "ab", bytes({IAC, DONT, NAWS})},
+      {"a subnegotiation cut short by IAC SB: the second is read",
+       "a" + bytes({IAC, SB, TTYPE, 'x', IAC, SB, NAWS, 0, 80, IAC, SE}) + "b", "ab", ""},
+      {"a negotiation of option 255", "a" + bytes({IAC, WILL, IAC}) + "b", "ab", bytes({IAC, DONT, IAC})},
+      {"compression offered by the caller is refused",
+       bytes({IAC, WILL, COMPRESS2, IAC, WILL, COMPRESS, IAC, DO, COMPRESS2}), "",
+       bytes({IAC, DONT, COMPRESS2, IAC, DONT, COMPRESS, IAC, WONT, COMPRESS2})},
   };
   return cases;
 }
@@ -210,6 +222,25 @@ TEST(TelnetLinkReceive, RepeatedRequestsForWhatIsOnGetNoAnswer) {
   EXPECT_EQ(hex(link.take_replies()), hex(bytes({IAC, WILL, BINARY})));
 }
 
+TEST(TelnetLinkReceive, DropsASubnegotiationWholeWhateverItsLength) {
+  // Longer than any buffer the protocol library keeps for one.
+  for (const std::size_t length : {16383u, 16384u, 16385u, 20000u, 100000u}) {
+    SCOPED_TRACE("data bytes: " + std::to_string(length));
+    std::string long_one = bytes({IAC, SB, TTYPE});
+    for (std::size_t at = 0; at < length; ++at) long_one.push_back(at % 7 == 0 ? '\r' : 'A');
+    long_one += bytes({IAC, SE});
+    const std::string input = "x" + long_one + "y" + bytes({IAC, WILL, NAWS});
+    for (const std::size_t piece : {input.size(), std::size_t{4096}, std::size_t{1}}) {
+      SCOPED_TRACE("pieces of " + std::to_string(piece));
+      std::vector<std::size_t> cuts;
+      for (std::size_t cut = piece; cut < input.size(); cut += piece) cuts.push_back(cut);
+      const Exchange got = feed_fresh(input, cuts);
+      EXPECT_EQ(got.data, "xy");
+      EXPECT_EQ(hex(got.replies), hex(bytes({IAC, DONT, NAWS})));
+    }
+  }
+}
+
 std::string deflated(std::string_view text) {
   uLongf size = compressBound(static_cast<uLong>(text.size()));
   std::string out(size, '\0');
@@ -220,13 +251,76 @@ std::string deflated(std::string_view text) {
   return out;
 }
 
-TEST(TelnetLinkReceive, ACallerThatStartsCompressingIsNotFollowed) {
+std::string from_hex(std::string_view digits) {
+  std::string out;
+  for (std::size_t at = 0; at + 1 < digits.size(); at += 2) {
+    out.push_back(static_cast<char>(std::stoi(std::string(digits.substr(at, 2)), nullptr, 16)));
+  }
+  return out;
+}
+
+// A caller's input that once crashed the protocol library inside its
+// decompression: a compression marker that it took for one, over a zlib
+// stream whose inflated bytes hold another, and so on.
+const std::string nested_compression = from_hex(
+    "8dfffa56fffa085b00ff0000ffffffffffffffff8200fffa2400ff00000ffbfffa2400ff0000fbfffa2400ff00fa"
+    "fbfffa2400ff0000fbfffa2400ff00fa007fff00fafbfffa2400ff0000fbfffa2400ff00fffa2400ff00fbffffff"
+    "fffa2400ff00fac700fffa2400ff00fa003400ff6fffffff62fdfd");
+
+TEST(TelnetLinkReceive, ACallersCompressedInputIsNeverRead) {
+  struct CompressCase {
+    const char* name;
+    std::string input;
+  };
+  // Keys typed while compressing: each one a flush of the same stream.
+  std::string compressed_keys;
+  for (const char* key : {"n", "a", "m", "e", "\r\n"}) compressed_keys += deflated(key);
+  const CompressCase cases[] = {
+      {"COMPRESS2 over a long stream", bytes({IAC, SB, COMPRESS2, IAC, SE}) + deflated(std::string(100000, 'x'))},
+      {"COMPRESS2 over a bomb of Ctrl+C", bytes({IAC, SB, COMPRESS2, IAC, SE}) + deflated(std::string(50000000, '\3'))},
+      {"COMPRESS (the older one, IAC WILL SE)", bytes({IAC, SB, COMPRESS, IAC, WILL, SE}) + deflated("typed")},
+      {"COMPRESS2 over compressed keys", bytes({IAC, SB, COMPRESS2, IAC, SE}) + compressed_keys},
+      {"a marker cut short", bytes({IAC, SB, COMPRESS2}) + "plain"},
+      {"the 119 bytes that crashed the library", nested_compression.substr(1)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const std::size_t piece : {c.input.size(), std::size_t{4096}, std::size_t{7}}) {
+      SCOPED_TRACE("pieces of " + std::to_string(piece));
+      TelnetLink link;
+      std::vector<std::size_t> cuts;
+      for (std::size_t cut = piece; cut < c.input.size(); cut += piece) cuts.push_back(cut);
+      const Exchange got = feed(link, "before" + c.input, cuts);
+      EXPECT_EQ(hex(got.data), hex("before"));
+      EXPECT_EQ(hex(got.replies), "");
+      EXPECT_TRUE(link.skipping());
+      // Once the caller has gone quiet, the link reads plain telnet again.
+      link.input_went_quiet();
+      EXPECT_FALSE(link.skipping());
+      EXPECT_EQ(link.receive("after" + bytes({IAC, WILL, NAWS})), "after");
+      EXPECT_EQ(hex(link.take_replies()), hex(bytes({IAC, DONT, NAWS})));
+    }
+  }
+}
+
+TEST(TelnetLinkReceive, TheCrashingInputTypesOnlyTheKeyBeforeIt) {
+  // Its first byte comes before any protocol: a caller's key like any other.
+  for (std::size_t piece = 1; piece <= nested_compression.size(); ++piece) {
+    SCOPED_TRACE("pieces of " + std::to_string(piece));
+    std::vector<std::size_t> cuts;
+    for (std::size_t cut = piece; cut < nested_compression.size(); cut += piece) cuts.push_back(cut);
+    EXPECT_EQ(hex(feed_fresh(nested_compression, cuts).data), hex("\x8d"));
+  }
+}
+
+TEST(TelnetLinkReceive, QuietBeforeAnyMarkerChangesNothing) {
   TelnetLink link;
-  const std::string start = bytes({IAC, SB, COMPRESS2, IAC, SE});
-  EXPECT_EQ(link.receive("before" + start + deflated(std::string(100000, 'x'))), "before");
-  // The link starts anew: plain bytes are data again, negotiations answered.
-  EXPECT_EQ(link.receive("after" + bytes({IAC, WILL, NAWS})), "after");
-  EXPECT_EQ(hex(link.take_replies()), hex(bytes({IAC, DONT, NAWS})));
+  EXPECT_FALSE(link.skipping());
+  EXPECT_EQ(link.receive("a" + bytes({IAC})), "a");
+  link.input_went_quiet();
+  EXPECT_EQ(link.receive(bytes({IAC}) + "b" + bytes({IAC, SB, NAWS})), "\xff" "b");
+  link.input_went_quiet();
+  EXPECT_EQ(link.receive(bytes({0, 80, IAC, SE}) + "c"), "c");
 }
 
 TEST(TelnetLinkSend, DoublesEveryByte255AndChangesNothingElse) {

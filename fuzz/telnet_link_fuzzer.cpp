@@ -1,11 +1,13 @@
-// Any bytes from a caller through the telnet link, in pieces of any size:
-// nothing crashes or leaks, the data never holds more bytes than came in,
+// Any bytes from a caller through the telnet link, in pieces of any size,
+// with or without a pause before each: nothing crashes or leaks, nothing
+// received while the link skips a caller's compressed stream comes out as
+// data, the data never holds more bytes than came in,
 // the replies are whole negotiations (IAC, WILL to DONT, an option) and
 // never more of them than negotiations came in, and whatever the door sends
 // comes out with exactly its bytes 255 doubled.
 //
-// Input: pieces, each a length byte followed by that many bytes; then
-// whatever is left is sent to the caller.
+// Input: pieces, each a length byte followed by that many bytes (a piece of
+// none: the input went quiet); then whatever is left is sent to the caller.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
@@ -31,9 +33,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::size_t data_out = 0;
   std::string replies;
   for (int piece = 0; piece < 64 && input.remaining_bytes() > 0; ++piece) {
-    const std::string bytes = input.ConsumeBytesAsString(input.ConsumeIntegral<std::uint8_t>());
+    const std::uint8_t length = input.ConsumeIntegral<std::uint8_t>();
+    if (length == 0) link.input_went_quiet();
+    const bool was_skipping = link.skipping();
+    const std::string bytes = input.ConsumeBytesAsString(length);
     received += bytes.size();
-    data_out += link.receive(bytes).size();
+    const std::size_t got = link.receive(bytes).size();
+    check(!was_skipping || got == 0);
+    data_out += got;
     replies += link.take_replies();
   }
   check(data_out <= received);

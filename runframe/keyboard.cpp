@@ -55,7 +55,11 @@ bool pump_keys(Keyboard& keyboard, Requests& requests, int timeout_ms) {
       return true;
     }
     case ReadStatus::timeout:
-      if (keyboard.decoder->mid_sequence()) keyboard.decoder->timeout();
+      if (keyboard.decoder->mid_sequence()) {
+        keyboard.decoder->timeout();
+      } else if (keyboard.telnet && timeout_ms >= codec::TelnetLink::quiet_ms) {
+        keyboard.telnet->input_went_quiet();
+      }
       return false;
     case ReadStatus::interrupted:
       return false;
@@ -68,7 +72,9 @@ bool pump_keys(Keyboard& keyboard, Requests& requests, int timeout_ms) {
 }
 
 int key_wait_timeout(const Keyboard& keyboard) {
-  return keyboard.decoder->mid_sequence() ? codec::KeyDecoder::escape_timeout_ms : -1;
+  if (keyboard.decoder->mid_sequence()) return codec::KeyDecoder::escape_timeout_ms;
+  if (keyboard.telnet && keyboard.telnet->skipping()) return codec::TelnetLink::quiet_ms;
+  return -1;
 }
 
 std::optional<Key> take_key(Keyboard& keyboard) {

@@ -37,10 +37,11 @@ bool keys_can_arrive(const Keyboard& keyboard);
 // Reads whatever the terminal has sent within `timeout_ms` (-1: no limit)
 // into the decoder; false when nothing came (the time ran out, a signal,
 // the terminal gone). Partial escape sequences are given up on when the
-// input goes quiet.
+// input goes quiet, and a telnet caller's compressed stream once it has
+// been quiet for as long as the link asks.
 bool pump_keys(Keyboard& keyboard, Requests& requests, int timeout_ms);
 // How long a wait for keys may last: no limit, or the quiet that ends a
-// partial escape sequence.
+// partial escape sequence or a telnet caller's compressed stream.
 int key_wait_timeout(const Keyboard& keyboard);
 // The oldest key typed ahead, if any; it does not wait.
 std::optional<codec::Key> take_key(Keyboard& keyboard);

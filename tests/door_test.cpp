@@ -189,6 +189,44 @@ TEST(Door, ANegotiationInTheMiddleOfTypingChangesNothingTyped) {
   EXPECT_EQ(read_file(dir / "QEVNET.APP"), records({"Ada\xFF!"}));
 }
 
+// A caller's bytes that once killed the node inside the telnet library's
+// decompression: the run goes on, nothing after the first byte (a key like
+// any other) is typed, and once the caller has gone quiet it types again.
+TEST(Door, ACallerWhoStartsCompressingCannotCrashTheNodeOrTypeTheStream) {
+  constexpr int probe_option = 200;
+  TempDir dir;
+  std::filesystem::copy_file(sample_form_path(), dir / "QEVNET.DAT");
+  TestBoard board(qevnet_board(dir));
+  VtermCaller caller(board.port());
+  ASSERT_EQ(board.accept_caller(), 1);
+  ASSERT_TRUE(caller.wait_for_cursor({field_row(1), field_column}));
+  caller.send_wire(read_file(std::filesystem::path(QEVNET_SOURCE_DIR) / "fuzz/corpus/telnet_link/nested_compression"));
+  // A probe is answered only once the door reads plain telnet again.
+  const auto answered = [&] {
+    const auto said = caller.negotiations_received();
+    return std::find(said.begin(), said.end(), Negotiation{WONT, probe_option}) != said.end();
+  };
+  bool probed = false;
+  for (int attempt = 0; attempt < 20 && !probed; ++attempt) {
+    caller.send_wire(std::string{char(IAC), char(DO), char(probe_option)});
+    probed = wait_until(answered, 1s);
+  }
+  ASSERT_TRUE(probed) << "the door never read plain telnet again";
+  ASSERT_TRUE(caller.wait_for_cursor({field_row(1), field_column + 1})) << "the first byte, typed";
+  std::vector<std::string> answers = answers_up_to(field_count);
+  for (std::size_t field = 1; field <= answers.size(); ++field) {
+    if (field > 1) {
+      ASSERT_TRUE(caller.wait_for_cursor({field_row(static_cast<int>(field)), field_column}));
+    }
+    caller.type(answers[field - 1]);
+    caller.press_enter();
+  }
+  EXPECT_EQ(board.wait_for_exit(1), 0);
+  answers[0] = "\x8D" + answers[0];
+  EXPECT_EQ(read_file(dir / "QEVNET.APP"), records(answers));
+  EXPECT_TRUE(caller.wait_for_text("Now your all done"));
+}
+
 TEST(Door, TenCallersAtOnceOnTenNodesKeepEachRunsNineRecordsTogether) {
   TempDir dir;
   std::filesystem::copy_file(sample_form_path(), dir / "QEVNET.DAT");

@@ -1,0 +1,57 @@
+#pragma once
+// Takes every subnegotiation (IAC SB option ... IAC SE) out of a telnet
+// peer's bytes before the protocol library sees them, and passes on the rest
+// (data, IAC IAC, commands and negotiations) unchanged. The library never
+// parses a subnegotiation: its buffer for one is bounded, and past the bound
+// the rest used to come out as data; and on a peer's compression marker it
+// would start inflating the peer's input, which only a server may send
+// compressed.
+//
+// - A subnegotiation is dropped whole, whatever its length, also when it is
+//   split across calls. The first max_kept_bytes of its data (IAC IAC as
+//   one 255) are kept for the caller to read; a longer one is marked cut.
+// - IAC followed by anything but SE or IAC inside a subnegotiation ends it
+//   unfinished (it is not reported); the IAC and that byte are then read
+//   as a command, as the protocol's error rule has it.
+// - A peer's IAC SB COMPRESS (85) or COMPRESS2 (86) is a claim that what
+//   follows is compressed: none of it is read. Everything is dropped from
+//   there until input_went_quiet() (the caller calls it after a pause of
+//   quiet_ms with no byte), and then reading starts afresh.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qevnet::codec {
+
+struct Subnegotiation {
+  std::uint8_t option = 0;
+  std::string data;  // at most max_kept_bytes
+  bool cut = false;  // there was more than that
+};
+
+class SubnegotiationFilter {
+ public:
+  static constexpr std::size_t max_kept_bytes = 64;
+  static constexpr int quiet_ms = 500;
+
+  // Appends the bytes that are not part of a subnegotiation to `passed` and
+  // each subnegotiation that ended in these bytes to `finished`.
+  void take(std::string_view bytes, std::string& passed, std::vector<Subnegotiation>& finished);
+
+  // True while a compression marker's stream is being dropped.
+  bool skipping() const { return state_ == State::skipping; }
+  void input_went_quiet();
+
+ private:
+  enum class State { data, command, option, sb_option, sb_data, sb_iac, skipping };
+
+  void after_iac(std::uint8_t byte, std::string& passed);
+  void keep(char byte);  // into the current subnegotiation's data, up to the bound
+
+  State state_ = State::data;
+  Subnegotiation current_;
+};
+
+}  // namespace qevnet::codec
