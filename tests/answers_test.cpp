@@ -9,6 +9,7 @@
 #include <chrono>
 #include <map>
 #include <optional>
+#include <regex>
 #include <sstream>
 #include <string>
 
@@ -311,6 +312,65 @@ TEST_F(Answers, BreakWithRedirectedOutputWritesOnlyTheMarker) {
   EXPECT_TRUE(out.ends_with("*Break*")) << out;
   EXPECT_EQ(out.find("Hit any key"), std::string::npos) << out;
   EXPECT_EQ(application_file(), records({"r1", "r2", "r3", "r4"}));
+}
+
+// The tests elsewhere replace the sync seam; this one watches the real
+// system calls of a whole piped run: every descriptor that wrote to
+// QEVNET.APP is synchronised (fsync or fdatasync, successfully) after its
+// last write and before it is closed, and there is one.
+TEST_F(Answers, TheApplicationFileReachesStableStorageBeforeItIsClosed) {
+  std::string input;
+  for (const auto& answer : answers_up_to(field_count)) input += answer + "\r";
+  write_file(dir_ / "in.txt", input);
+  ChildSpec program;
+  program.argv = {"/usr/bin/strace", "-f", "-qq", "-e", "trace=open,openat,creat,fsync,fdatasync,close,write,pwrite64,writev,pwritev",
+                  "-o", (dir_ / "trace.txt").string(), qevnet_binary().string()};
+  program.environment = program_environment();
+  // LeakSanitizer cannot run under a tracer.
+  std::erase_if(program.environment, [](const std::string& entry) { return entry.starts_with("ASAN_OPTIONS="); });
+  program.environment.push_back("ASAN_OPTIONS=detect_leaks=0");
+  program.working_directory = dir_.path();
+  program.stdin_file = dir_ / "in.txt";
+  program.stdout_file = dir_ / "out.txt";
+  program.stderr_file = dir_ / "stderr.txt";
+  const auto status = wait_child(spawn_child(program), 60s);
+  ASSERT_TRUE(status);
+  ASSERT_EQ(*status, 0) << read_file(dir_ / "stderr.txt");
+  ASSERT_EQ(application_file(), records(answers_up_to(field_count)));
+
+  // Per descriptor open for writing on the file: synced since, records written since.
+  struct Open {
+    bool synced = false;
+    bool wrote = false;
+  };
+  std::map<int, Open> open;
+  int closed_synced_with_records = 0;
+  std::istringstream trace(read_file(dir_ / "trace.txt"));
+  const std::regex opened(R"re(open(at)?\(.*"(.*/)?QEVNET\.APP", (O_WRONLY|O_RDWR)[^)]*\) = (\d+))re");
+  const std::regex call(R"re((fsync|fdatasync|close|p?writev?(64)?)\((\d+)[,)].* = (-?\d+))re");
+  for (std::string line; std::getline(trace, line);) {
+    std::smatch match;
+    if (std::regex_search(line, match, opened)) {
+      open[std::stoi(match[4])] = {};
+    } else if (std::regex_search(line, match, call)) {
+      const auto it = open.find(std::stoi(match[3]));
+      if (it == open.end()) continue;
+      const std::string name = match[1];
+      const bool succeeded = std::stol(match[4]) >= 0;
+      if (name.find("write") != std::string::npos && succeeded) {
+        it->second.wrote = true;
+        it->second.synced = false;
+      } else if ((name == "fsync" || name == "fdatasync") && succeeded) {
+        it->second.synced = true;
+      } else if (name == "close") {
+        EXPECT_TRUE(it->second.synced || !it->second.wrote) << "closed without a sync: " << line;
+        if (it->second.synced && it->second.wrote) ++closed_synced_with_records;
+        open.erase(it);
+      }
+    }
+  }
+  EXPECT_TRUE(open.empty()) << "a descriptor on the file was never closed";
+  EXPECT_GE(closed_synced_with_records, 1) << read_file(dir_ / "trace.txt");
 }
 
 // Applicants on several lines of a board at once, all in one directory:

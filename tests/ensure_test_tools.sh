@@ -28,6 +28,7 @@ cmake_minimum=$(sed -n 's/^cmake_minimum_required(VERSION \([0-9][0-9.]*\).*/\1/
 # the real caller is a telnet client whose code page 437 luit turns into
 # the UTF-8 that tmux shows (the luit package: x11-utils has an older luit
 # without code page 437, so the command alone does not show it is there).
+# strace watches the real file synchronisation of a run.
 # ============================================================================
 packages="
 g++              g++                           -
@@ -44,6 +45,7 @@ zlib1g-dev       /usr/include/zlib.h           -
 libvterm-dev     /usr/include/vterm.h          -
 luit             /usr/share/doc/luit/copyright -
 inetutils-telnet inetutils-telnet              -
+strace           strace                        -
 "
 
 ensure_packages tests "$packages"
