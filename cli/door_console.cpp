@@ -19,7 +19,7 @@ std::string unusable(const door::DoorInfo& door, DescriptorCheck found, Descript
   const std::string descriptor = descriptor_named(door);
   switch (found) {
     case DescriptorCheck::not_open:
-      if (door.descriptor < 0) return "names no descriptor";
+      if (door.descriptor < 0) return "no descriptor is named";
       return descriptor + " is not open (the board must let the door inherit it: not close-on-exec)";
     case DescriptorCheck::listening_socket: return descriptor + " is a listening socket, not a caller's connection";
     case DescriptorCheck::datagram_socket: return descriptor + " is a datagram socket, not a caller's connection";
@@ -43,15 +43,15 @@ struct Link {
 // that says "local" but hands over a connected socket while standard input
 // is no terminal has its caller on that socket.
 Link link_for(const door::DoorInfo& door, std::string_view shown_path) {
-  const std::string line_2 = std::string(shown_path) + " line 2";
+  const std::string line_2 = std::string(shown_path) + " line 2: ";
   if (door.kind != door::DropFileKind::door32_sys) return {};
   if (door.comm == door::CommType::local) {
     if (door.descriptor >= 0 && !platform::standard_input_is_a_terminal() &&
         platform::check_descriptor(door.descriptor) == DescriptorCheck::connection) {
       return {platform::DoorLink::socket, true,
-              line_2 + " names a connected socket (" + descriptor_named(door) +
-                  ") and standard input is not a terminal: the caller is served on that socket, although line 1 "
-                  "says comm type 0 (local)",
+              line_2 + descriptor_named(door) +
+                  " is a connected socket and standard input is not a terminal: the caller is served on that "
+                  "socket, although line 1 says comm type 0 (local)",
               ""};
     }
     return {};
@@ -63,8 +63,9 @@ Link link_for(const door::DoorInfo& door, std::string_view shown_path) {
   const std::string why = unusable(door, found, wanted);
   if (found == DescriptorCheck::not_open && platform::standard_input_is_a_terminal()) {
     return {platform::DoorLink::standard_streams, false,
-            line_2 + " " + why + "; the caller is served on standard input and output, a terminal", ""};
+            line_2 + why + "; the caller is served on standard input and output, a terminal", ""};
   }
+  if (found == DescriptorCheck::not_open) return {platform::DoorLink::standard_streams, false, "", why + ", and standard input is no terminal to serve the caller on instead"};
   return {platform::DoorLink::standard_streams, false, "", why};
 }
 
@@ -82,8 +83,13 @@ std::variant<ConsoleChoice, std::string> console_for(const CommandLine& command_
   // Bulletin board callers' terminals: raw code page 437, PC ANSI keys and
   // colours, whatever TERM the board left in the environment.
   options.profile = {codec::Charset::cp437, codec::ColourDepth::pc_ansi, true};
-  // A board that hands its door UTF-8 callers says so.
+  // A board that hands its door UTF-8 callers says so; one that converts
+  // the door's code page 437 for a UTF-8 caller passes that caller's keys
+  // on unconverted, and a code page 437 caller practically never types
+  // the byte pairs of a UTF-8 character.
   if (command_line.charset) options.profile.charset = charset_of(*command_line.charset);
+  options.utf8_keys_too = !command_line.charset;
+  options.door_caller = true;
   if (door.emulation == door::Emulation::ascii || command_line.plain) options.screen = runframe::ScreenKind::plain;
   options.telnet = link.telnet;
   options.rows_hint = door.screen_rows;

@@ -33,11 +33,20 @@ Key character_key(char32_t code_point) {
 
 }  // namespace
 
-KeyDecoder::KeyDecoder(InputCharset charset, bool pc_ansi_keys)
-    : charset_(charset), pc_ansi_keys_(pc_ansi_keys) {}
+KeyDecoder::KeyDecoder(InputCharset charset, bool pc_ansi_keys, bool door_caller)
+    : charset_(charset), pc_ansi_keys_(pc_ansi_keys), door_caller_(door_caller) {}
 
 void KeyDecoder::feed(std::uint8_t byte) {
+  const bool after_cr = std::exchange(after_cr_, false);
+  if (door_caller_ && after_cr && byte == 0x00) return;  // CR NUL: one Enter
   if (state_ == State::ground || !continue_sequence(byte)) start(byte);
+}
+
+void KeyDecoder::end_of_burst() {
+  if (state_ != State::utf8 || charset_ != InputCharset::cp437_or_utf8) return;
+  utf8_.cut_off();
+  state_ = State::ground;
+  put_held_as_cp437();
 }
 
 void KeyDecoder::timeout() {
@@ -45,7 +54,11 @@ void KeyDecoder::timeout() {
     case State::escape: put(byte_key(esc)); break;
     case State::utf8:
       utf8_.cut_off();
-      put_character(Key::unrepresentable);
+      if (charset_ == InputCharset::cp437_or_utf8) {
+        put_held_as_cp437();
+      } else {
+        put_character(Key::unrepresentable);
+      }
       break;
     default: break;  // a cut-off sequence is dropped
   }
@@ -83,9 +96,10 @@ void KeyDecoder::start(std::uint8_t byte) {
   if (byte == esc) {
     state_ = State::escape;
   } else if (byte == del) {
-    put(pc_ansi_keys_ ? Key::del : byte_key(backspace));
+    put(pc_ansi_keys_ && !door_caller_ ? Key::del : byte_key(backspace));
   } else if (byte < 0x80 || charset_ == InputCharset::cp437) {
     put_character(byte_key(byte));
+    after_cr_ = byte == '\r';
   } else {
     begin_utf8(byte);
   }
@@ -160,8 +174,12 @@ void KeyDecoder::finish_body(char final_byte) {
 }
 
 void KeyDecoder::begin_utf8(std::uint8_t lead) {
+  held_length_ = 0;
   if (utf8_.feed(lead) == base::Utf8Decoder::Step::more) {
     state_ = State::utf8;
+    held_[held_length_++] = lead;
+  } else if (charset_ == InputCharset::cp437_or_utf8) {
+    put_character(byte_key(lead));
   } else {  // a stray continuation byte, or a lead byte that is never valid
     put_character(Key::unrepresentable);
   }
@@ -170,10 +188,28 @@ void KeyDecoder::begin_utf8(std::uint8_t lead) {
 bool KeyDecoder::continue_utf8(std::uint8_t byte) {
   using Step = base::Utf8Decoder::Step;
   const Step step = utf8_.feed(byte);
-  if (step == Step::more) return true;
+  if (step == Step::more) {
+    if (held_length_ < held_.size()) held_[held_length_++] = byte;
+    return true;
+  }
   state_ = State::ground;
-  put_character(step == Step::character ? character_key(utf8_.code_point()) : Key::unrepresentable);
+  if (step == Step::character) {
+    held_length_ = 0;
+    put_character(character_key(utf8_.code_point()));
+    return true;
+  }
+  if (charset_ == InputCharset::cp437_or_utf8) {  // they were code page 437 characters after all
+    if (step == Step::invalid && held_length_ < held_.size()) held_[held_length_++] = byte;
+    put_held_as_cp437();
+  } else {
+    put_character(Key::unrepresentable);
+  }
   return step != Step::invalid_before;  // a byte that could not continue it is decoded afresh
+}
+
+void KeyDecoder::put_held_as_cp437() {
+  for (std::size_t i = 0; i < held_length_; ++i) put_character(byte_key(held_[i]));
+  held_length_ = 0;
 }
 
 void KeyDecoder::put_character(Key key) {

@@ -14,14 +14,20 @@
 //   Key::alt_digit, with any other key Key::other. ESC ESC: the first is Esc.
 // - Control bytes 0x00..0x1F are their byte keys; Backspace is byte 8
 //   whether it comes as 0x08 or 0x7F, except that with PC ANSI keys 0x7F is
-//   Delete.
+//   Delete. A bulletin board's caller (door_caller) sends 0x7F for Backspace
+//   whatever the terminal, and CR NUL for Enter: there 0x7F is Backspace,
+//   and a NUL right after a CR is part of that Enter.
 // - Characters: in UTF-8 each character becomes its code page 437 byte.
 //   One with no byte, or whose byte would act as an editing or break key
 //   (U+2665 is byte 3, Ctrl+C), is Key::unrepresentable. Invalid UTF-8
 //   gives one Key::unrepresentable per maximal invalid part (a stray
 //   continuation byte, a bad lead byte, an overlong, surrogate or cut-off
 //   form) and never a byte key. In cp437 every byte 0x80..0xFF is the
-//   character it is.
+//   character it is. In cp437_or_utf8 (a caller whose board may pass on
+//   UTF-8 keys unconverted) a well-formed UTF-8 character of two or more
+//   bytes that arrives within one burst (see end_of_burst) is that
+//   character, as in utf8; any other byte is the code page 437 character it
+//   is, as in cp437.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -34,7 +40,7 @@
 
 namespace qevnet::codec {
 
-enum class InputCharset { utf8, cp437 };
+enum class InputCharset { utf8, cp437, cp437_or_utf8 };
 
 class KeyDecoder {
  public:
@@ -43,9 +49,12 @@ class KeyDecoder {
   // Parameter and intermediate bytes kept of one sequence; longer ones are dropped.
   static constexpr std::size_t max_sequence_length = 32;
 
-  KeyDecoder(InputCharset charset, bool pc_ansi_keys);
+  KeyDecoder(InputCharset charset, bool pc_ansi_keys, bool door_caller = false);
 
   void feed(std::uint8_t byte);  // decoded keys are queued in order
+  // The bytes read at once have all been fed: in cp437_or_utf8 the bytes of
+  // a UTF-8 character not finished by now are code page 437 characters.
+  void end_of_burst();
   // Input went quiet: a pending lone ESC becomes Esc (byte key 27), a
   // cut-off sequence is dropped, a cut-off UTF-8 character is unrepresentable.
   void timeout();
@@ -76,9 +85,14 @@ class KeyDecoder {
   bool continue_utf8(std::uint8_t byte);
   void put(Key key) { keys_.push_back(key); }
   void put_character(Key key);
+  void put_held_as_cp437();
 
   InputCharset charset_;
   bool pc_ansi_keys_;
+  bool door_caller_;
+  bool after_cr_ = false;         // the byte before was a CR of its own
+  std::array<std::uint8_t, 4> held_{};  // cp437_or_utf8: the bytes of the character being decoded
+  std::size_t held_length_ = 0;
   State state_ = State::ground;
   std::array<char, max_sequence_length> body_{};  // between the introducer and the final byte
   std::size_t body_length_ = 0;

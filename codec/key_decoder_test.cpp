@@ -477,6 +477,86 @@ TEST(KeyDecoder, Cp437InputTakesHighBytesAsTheyAre) {
   EXPECT_EQ(decoder.take_key(), byte('\xe2'));
 }
 
+// A board's caller: Backspace as 0x7F from most telnet clients, Enter as
+// CR NUL from a board that relays telnet to a pseudo-terminal unchanged.
+TEST(KeyDecoder, DoorCallersKeys) {
+  const Key enter = byte('\r');
+  const Key nul = byte('\0');
+  const struct {
+    const char* name;
+    std::vector<std::string_view> bursts;
+    Keys keys;
+  } cases[] = {
+      {"0x7F is Backspace", {"\x7f"}, {byte('\b')}},
+      {"0x08 is Backspace", {"\b"}, {byte('\b')}},
+      {"Delete is CSI 3 ~", {"\x1b[3~"}, {Key::del}},
+      {"CR NUL is one Enter", {std::string_view("a\r\0b", 4)}, {byte('a'), enter, byte('b')}},
+      {"CR NUL across two reads", {"a\r", std::string_view("\0", 1)}, {byte('a'), enter}},
+      {"CR LF keeps its LF", {"\r\n"}, {enter, byte('\n')}},
+      {"a NUL elsewhere is a key", {std::string_view("\0a\0", 3)}, {nul, byte('a'), nul}},
+      {"only the first NUL after a CR", {std::string_view("\r\0\0", 3)}, {enter, nul}},
+      {"a NUL after a key after a CR", {std::string_view("\rx\0", 3)}, {enter, byte('x'), nul}},
+      {"a NUL after Esc then CR", {std::string_view("\x1b\r\0", 3)}, {byte('\x1b'), enter}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    KeyDecoder decoder(InputCharset::cp437, true, true);
+    for (const auto burst : c.bursts) {
+      for (const char ch : burst) decoder.feed(static_cast<std::uint8_t>(ch));
+      decoder.end_of_burst();
+    }
+    Keys keys;
+    while (decoder.has_key()) keys.push_back(decoder.take_key());
+    EXPECT_EQ(keys, c.keys);
+  }
+  // Not a door caller: as ever, 0x7F is Delete on PC ANSI keys and a NUL after CR is a key.
+  EXPECT_EQ(decode("\x7f", true, InputCharset::cp437), Keys{Key::del});
+  EXPECT_EQ(decode(std::string_view("\r\0", 2), true, InputCharset::cp437), (Keys{enter, nul}));
+}
+
+// A code page 437 caller whose board may pass on UTF-8 keys: a whole UTF-8
+// character within one burst is that character, everything else the code
+// page 437 bytes it is.
+TEST(KeyDecoder, Cp437OrUtf8TakesWholeUtf8CharactersInABurst) {
+  const struct {
+    const char* name;
+    std::vector<std::string_view> bursts;
+    Keys keys;
+  } cases[] = {
+      {"Zo\u00eb", {"Zo\xc3\xab"}, {byte('Z'), byte('o'), byte('\x89')}},
+      {"three bytes", {"\xe2\x96\x91"}, {byte('\xb0')}},
+      {"no byte in 437: the bell", {"\xe2\x82\xac"}, {Key::unrepresentable}},
+      {"a byte that would be Ctrl+C", {"\xe2\x99\xa5"}, {Key::unrepresentable}},
+      {"code page 437 high bytes", {"\x82\x94z"}, {byte('\x82'), byte('\x94'), byte('z')}},
+      {"a lead byte cut off by a letter", {"\xc3z"}, {byte('\xc3'), byte('z')}},
+      {"a lead byte at the end of a burst", {"\xc3", "\xab"}, {byte('\xc3'), byte('\xab')}},
+      {"a three-byte form cut by a burst", {"\xe2\x96", "\x91"}, {byte('\xe2'), byte('\x96'), byte('\x91')}},
+      {"an overlong form", {"\xc0\xaf"}, {byte('\xc0'), byte('\xaf')}},
+      {"a surrogate", {"\xed\xa0\x80"}, {byte('\xed'), byte('\xa0'), byte('\x80')}},
+      {"a lead byte then a sequence", {"\xc3\x1b[A"}, {byte('\xc3'), Key::up}},
+      {"two lead bytes then a character", {"\xe2\xc3\xa9"}, {byte('\xe2'), byte('\x82')}},
+      {"a stray continuation", {"\xab"}, {byte('\xab')}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    KeyDecoder decoder(InputCharset::cp437_or_utf8, true, true);
+    Keys keys;
+    for (const auto burst : c.bursts) {
+      for (const char ch : burst) decoder.feed(static_cast<std::uint8_t>(ch));
+      decoder.end_of_burst();
+      EXPECT_FALSE(decoder.mid_sequence()) << "nothing held past a burst";
+    }
+    while (decoder.has_key()) keys.push_back(decoder.take_key());
+    EXPECT_EQ(keys, c.keys);
+  }
+  // The quiet that ends a sequence also gives held bytes back as code page 437.
+  KeyDecoder decoder(InputCharset::cp437_or_utf8, true, true);
+  decoder.feed(0xC3);
+  ASSERT_TRUE(decoder.mid_sequence());
+  decoder.timeout();
+  EXPECT_EQ(decoder.take_key(), byte('\xc3'));
+}
+
 TEST(KeyDecoder, TakeKeyWithNothingQueued) {
   KeyDecoder decoder(InputCharset::utf8, false);
   EXPECT_FALSE(decoder.has_key());

@@ -21,6 +21,8 @@ struct ConsoleOptions {
   // dumb terminal, where only the end of a line can change).
   bool plain_cursor_moves = true;
   bool telnet = false;                              // the console speaks the telnet protocol
+  bool door_caller = false;     // a board's caller: 0x7F is Backspace, CR NUL is one Enter
+  bool utf8_keys_too = false;   // code page 437, but a UTF-8 character sent whole is read as that
   std::optional<int> rows_hint;                     // a drop file's screen length
   std::optional<std::chrono::seconds> time_left;    // a drop file's time for the session
   std::optional<std::chrono::milliseconds> idle_limit;  // how long without a key (0: no limit)

@@ -28,12 +28,14 @@ void feed_through_telnet(Keyboard& keyboard, std::string_view bytes) {
 }  // namespace
 
 void open_keyboard(Keyboard& keyboard, const platform::Endpoint& keys, bool redirected,
-                   const codec::TerminalProfile& profile) {
+                   const ConsoleOptions& options) {
   keyboard.endpoint = keys;
   keyboard.redirected = redirected;
-  const auto charset = profile.charset == codec::Charset::cp437 ? codec::InputCharset::cp437
-                                                                   : codec::InputCharset::utf8;
-  keyboard.decoder.emplace(charset, profile.pc_ansi_keys);
+  auto charset = codec::InputCharset::utf8;
+  if (options.profile.charset == codec::Charset::cp437) {
+    charset = options.utf8_keys_too ? codec::InputCharset::cp437_or_utf8 : codec::InputCharset::cp437;
+  }
+  keyboard.decoder.emplace(charset, options.profile.pc_ansi_keys, options.door_caller);
 }
 
 bool keys_can_arrive(const Keyboard& keyboard) {
@@ -52,6 +54,7 @@ bool pump_keys(Keyboard& keyboard, Requests& requests, int timeout_ms) {
       } else {
         feed(keyboard, bytes);
       }
+      keyboard.decoder->end_of_burst();
       return true;
     }
     case ReadStatus::timeout:

@@ -12,6 +12,7 @@
 #include "codec/key_decoder.h"
 #include "codec/telnet_link.h"
 #include "codec/terminal_profile.h"
+#include "runframe/console_options.h"
 #include "runframe/requests.h"
 
 namespace qevnet::runframe {
@@ -29,7 +30,7 @@ struct Keyboard {
 };
 
 void open_keyboard(Keyboard& keyboard, const platform::Endpoint& keys, bool redirected,
-                   const codec::TerminalProfile& profile);
+                   const ConsoleOptions& options);
 
 // Whether a typed key can still arrive.
 bool keys_can_arrive(const Keyboard& keyboard);

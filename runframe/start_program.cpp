@@ -24,7 +24,7 @@ void set_up_console(RunFrame& frame, const platform::ConsoleEndpoints& endpoints
   frame.log = endpoints.log;
   hear_lock_waits(frame);
   open_standard_output(frame.output, endpoints);
-  open_keyboard(frame.keyboard, endpoints.keys, endpoints.keys_redirected, options.profile);
+  open_keyboard(frame.keyboard, endpoints.keys, endpoints.keys_redirected, options);
   open_display(frame.display, endpoints.screen, endpoints.keys, !endpoints.keys_redirected, options);
   if (options.telnet) {
     frame.telnet = std::make_unique<codec::TelnetLink>();

@@ -95,22 +95,92 @@ std::optional<int> TestBoard::accept_caller(std::chrono::milliseconds timeout) {
   }
 }
 
+namespace {
+
+std::string drop_file_name(DropFileKind kind, int node) {
+  switch (kind) {
+    case DropFileKind::door32_sys: return "door32.sys";
+    case DropFileKind::door_sys: return "DOOR.SYS";
+    case DropFileKind::dorinfo_def: return "DORINFO" + std::to_string(node % 10) + ".DEF";
+    case DropFileKind::chain_txt: return "CHAIN.TXT";
+    case DropFileKind::callinfo_bbs: return "CALLINFO.BBS";
+    case DropFileKind::sfdoors_dat: return "SFDOORS.DAT";
+  }
+  return "door32.sys";
+}
+
+// Each kind's lines as boards write them for a remote caller; what the
+// door does not read is filled in as a board would.
+std::vector<std::string> kind_lines(const DropFileSettings& settings, int socket, int node) {
+  const std::string minutes = std::to_string(settings.minutes_left);
+  const std::string seconds = std::to_string(settings.minutes_left * 60);
+  const bool ansi = settings.emulation != 0;
+  const std::string first_name = settings.real_name.substr(0, settings.real_name.find(' '));
+  const std::string last_name =
+      settings.real_name.find(' ') == std::string::npos ? "" : settings.real_name.substr(settings.real_name.find(' ') + 1);
+  std::vector<std::string> lines;
+  switch (settings.kind) {
+    case DropFileKind::door32_sys:
+      return {std::to_string(settings.comm_type), std::to_string(socket), "115200", "qevnet test board",
+              std::to_string(node), settings.real_name, settings.handle, "100", minutes,
+              std::to_string(settings.emulation), std::to_string(node)};
+    case DropFileKind::door_sys:
+      lines.assign(52, "");
+      lines[0] = "COM1:";
+      lines[1] = "115200";
+      lines[3] = std::to_string(node);
+      lines[9] = settings.real_name;
+      lines[17] = seconds;
+      lines[18] = minutes;
+      lines[19] = ansi ? "GR" : "NG";
+      lines[20] = "25";
+      lines[35] = settings.handle;
+      return lines;
+    case DropFileKind::dorinfo_def:
+      return {"qevnet test board", "Sys", "Op", "COM1", "115200 BAUD,N,8,1", "0", first_name, last_name, "Nowhere",
+              ansi ? "1" : "0", "100", minutes, "-1"};
+    case DropFileKind::chain_txt:
+      lines.assign(31, "0");
+      lines[1] = settings.handle;
+      lines[2] = settings.real_name;
+      lines[8] = "80";
+      lines[9] = "25";
+      lines[13] = ansi ? "1" : "0";
+      lines[15] = seconds;
+      lines[20] = "115200";
+      lines[21] = "1";
+      lines[22] = "qevnet test board";
+      return lines;
+    case DropFileKind::callinfo_bbs:
+      lines.assign(36, "");
+      lines[0] = settings.real_name;
+      lines[4] = minutes;
+      lines[5] = ansi ? "COLOR" : "MONO";
+      lines[22] = "25";
+      lines[27] = "REMOTE";
+      lines[28] = "COM1";
+      lines[34] = std::to_string(node);
+      return lines;
+    case DropFileKind::sfdoors_dat:
+      lines.assign(32, "FALSE");
+      lines[0] = std::to_string(node);
+      lines[1] = settings.real_name;
+      lines[3] = first_name;
+      lines[4] = "115200";
+      lines[5] = "1";
+      lines[6] = minutes;
+      lines[9] = ansi ? "TRUE" : "FALSE";
+      lines[23] = std::to_string(node);
+      return lines;
+  }
+  return lines;
+}
+
+}  // namespace
+
 std::vector<std::string> TestBoard::drop_file_lines(int socket, int node) const {
-  const DropFileSettings& settings = options_.drop_file;
-  std::vector<std::string> lines = {
-      std::to_string(settings.comm_type),
-      std::to_string(socket),
-      "115200",
-      "qevnet test board",
-      std::to_string(node),  // user record
-      settings.real_name,
-      settings.handle,
-      "100",  // security level
-      std::to_string(settings.minutes_left),
-      std::to_string(settings.emulation),
-      std::to_string(node),
-  };
-  if (settings.adjust) settings.adjust(lines);
+  std::vector<std::string> lines = kind_lines(options_.drop_file, socket, node);
+  if (options_.drop_file.adjust) options_.drop_file.adjust(lines);
   return lines;
 }
 
@@ -118,7 +188,7 @@ void TestBoard::start_door(int socket, int node) {
   DoorRun run;
   run.node = node;
   run.node_directory = options_.nodes_directory / ("node" + std::to_string(node));
-  run.drop_file = run.node_directory / "door32.sys";
+  run.drop_file = run.node_directory / drop_file_name(options_.drop_file.kind, node);
   run.stdout_file = run.node_directory / "stdout.txt";
   run.stderr_file = run.node_directory / "stderr.txt";
   run.socket_descriptor = socket;

@@ -1,7 +1,9 @@
 #pragma once
 // A small test board: it listens on 127.0.0.1 (a free port), accepts a
 // connection, writes door32.sys with the accepted socket's descriptor and
-// starts the door program with it inherited, as boards do.
+// starts the door program with it inherited, as boards do. It can write the
+// other drop files instead (which name no socket: their doors take the
+// caller on standard input and output, DoorStreams::socket).
 //
 // Before the door starts, the board asks the caller for server echo and
 // character mode (IAC WILL ECHO, IAC WILL SGA, IAC DO SGA) and reads
@@ -44,14 +46,19 @@ struct DoorProgram {
   std::vector<std::string> environment;  // NAME=value; nothing else is passed
 };
 
-// What each caller's door32.sys says besides the socket and the node.
+// The drop files a board may write, each under its usual name (DORINFOn.DEF
+// for node n).
+enum class DropFileKind { door32_sys, door_sys, dorinfo_def, chain_txt, callinfo_bbs, sfdoors_dat };
+
+// What each caller's drop file says besides the socket and the node.
 struct DropFileSettings {
+  DropFileKind kind = DropFileKind::door32_sys;
   int comm_type = 2;  // 0 local, 1 serial, 2 telnet
   int minutes_left = 60;
-  int emulation = 1;  // 0 ASCII, 1 ANSI, 2 Avatar, 3 RIP, 4 max graphics
+  int emulation = 1;  // 0 ASCII, 1 ANSI, 2 Avatar, 3 RIP, 4 max graphics (the others: 0 or ANSI)
   std::string real_name = "Ada Lovelace";
   std::string handle = "countess";
-  // Changes the 11 lines (without line ends) before they are written, for
+  // Changes the lines (without line ends) before they are written, for
   // drop files that are wrong on purpose.
   std::function<void(std::vector<std::string>& lines)> adjust;
 };

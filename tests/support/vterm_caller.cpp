@@ -182,7 +182,8 @@ void VtermCaller::take_wire(std::string_view bytes) {
 void VtermCaller::to_terminal(unsigned char byte) {
   data_.push_back(static_cast<char>(byte));
   // Controls and ASCII as they are; the upper half as its code page 437 glyph.
-  const std::string utf8 = byte < 0x80 ? std::string(1, static_cast<char>(byte)) : cp437_chart_utf8(byte);
+  const std::string utf8 =
+      byte < 0x80 || options_.utf8 ? std::string(1, static_cast<char>(byte)) : cp437_chart_utf8(byte);
   vterm_input_write(vterm_, utf8.data(), utf8.size());
 }
 
@@ -238,6 +239,10 @@ void VtermCaller::on_output(const char* bytes, std::size_t length, void* user) {
 }
 
 void VtermCaller::type(std::string_view utf8) {
+  if (options_.utf8) {
+    send_data(utf8);
+    return;
+  }
   std::string bytes;
   for (const char32_t code_point : decode_utf8(utf8)) {
     if (code_point < 0x80) {

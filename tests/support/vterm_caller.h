@@ -36,6 +36,9 @@ struct VtermCallerOptions {
   // Agree to server echo and character mode (DO ECHO, DO SGA, WILL SGA), as
   // telnet clients do, instead of refusing them too.
   bool agree_to_echo_and_sga = false;
+  // A UTF-8 terminal instead of a code page 437 one: what comes in is shown
+  // as UTF-8, and what is typed goes out as UTF-8.
+  bool utf8 = false;
 };
 
 // A negotiation as it came in: the command (251 WILL to 254 DONT) and the
@@ -57,7 +60,8 @@ class VtermCaller {
   VtermCaller& operator=(const VtermCaller&) = delete;
 
   // Keys. Text is UTF-8, sent as its code page 437 bytes (a character that
-  // has none is a test error); Enter is CR NUL as telnet sends it.
+  // has none is a test error) or, on a UTF-8 terminal, as it is; Enter is
+  // CR NUL as telnet sends it.
   void type(std::string_view utf8);
   void press_enter();
   // A key through the emulator's own keyboard (VTermKey from vterm_keycodes.h).
