@@ -1,15 +1,23 @@
 #include "files/application_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cerrno>
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <climits>
 #include <filesystem>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "files/files_test_support.h"
@@ -83,6 +91,9 @@ TEST(OpenForAppend, WritesOverTheEndMark) {
   const std::string two_marks = std::string(90, 'a') + "\x1A" + "bbbb" + "\x1A" + "ccc";
   const std::string mark_in_record = record("a\x1A" "b") + record("c");
   const std::string long_tail = std::string(50, 'a') + "\x1A" + std::string(127, 'z');
+  // The last byte the search looks at, and the first one it must not.
+  const std::string mark_128_from_end = "a\x1A" + std::string(127, 'b');
+  const std::string mark_129_from_end = "a\x1A" + std::string(128, 'b');
   std::string every_byte;
   for (int byte = 0; byte < 256; ++byte) every_byte += static_cast<char>(byte);
   const Case cases[] = {
@@ -96,6 +107,8 @@ TEST(OpenForAppend, WritesOverTheEndMark) {
       {"two 1A: the lower one", two_marks, {"Yes"}, std::string(90, 'a') + record("Yes")},
       // Whatever lay behind the mark goes with it: never a record with old bytes behind it.
       {"what follows the mark", long_tail, {"Y"}, std::string(50, 'a') + record("Y")},
+      {"1A 128 bytes from the end", mark_128_from_end, {"Y"}, "a" + record("Y")},
+      {"1A 129 bytes from the end", mark_129_from_end, {"Y"}, mark_129_from_end + record("Y")},
       {"1A inside an earlier record", mark_in_record, {"d"}, mark_in_record + record("d")},
       {"1A in a record, then the end mark", mark_in_record + "\x1A", {"d"}, mark_in_record + record("d")},
       {"no line end behind the 1A", "x\x1A\r", {"d"}, std::string("x").append(record("d"))},
@@ -118,6 +131,107 @@ TEST(OpenForAppend, OpeningAndClosingAloneChangeNothing) {
   std::filesystem::remove("QEVNET.APP");
   append_run({});
   EXPECT_EQ(read_file("QEVNET.APP"), "");
+}
+
+// A sysop rotates the file while a run has it open: the records go to the
+// file the name names at the close, and the moved file keeps what it had.
+TEST(CloseFile, WritesToTheFileTheNameNamesAtTheClose) {
+  struct Case {
+    const char* what;
+    std::optional<std::string> new_file;  // what the sysop puts at the name, if anything
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"moved away, nothing in its place", std::nullopt, record("new")},
+      {"moved away, a new empty file", "", record("new")},
+      {"moved away, a new file with a record", record("sysop"), record("sysop") + record("new")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDirectory scratch;
+    write_file("QEVNET.APP", record("old"));
+    FileTable table;
+    open_for_append(table, "QEVNET.APP", 1);
+    write_quoted(table, 1, "new");
+    std::filesystem::rename("QEVNET.APP", "ROTATED.APP");
+    if (c.new_file) write_file("QEVNET.APP", *c.new_file);
+    close_file(table, 1);
+    EXPECT_EQ(read_file("QEVNET.APP"), c.expected);
+    EXPECT_EQ(read_file("ROTATED.APP"), record("old"));
+  }
+}
+
+// Another program's whole-file lock on `path`, held by a child process for
+// as long as the object lives or until release().
+class LockedByAnotherProgram {
+ public:
+  explicit LockedByAnotherProgram(const std::string& path) {
+    int ready[2];
+    int let_go[2];
+    if (::pipe(ready) != 0 || ::pipe(let_go) != 0) throw std::runtime_error("pipe");
+    holder_ = ::fork();
+    if (holder_ < 0) throw std::runtime_error("fork");
+    if (holder_ == 0) {
+      ::close(ready[0]);
+      ::close(let_go[1]);
+      const int fd = ::open(path.c_str(), O_RDWR | O_CREAT, 0644);
+      struct flock whole {};
+      whole.l_type = F_WRLCK;
+      whole.l_whence = SEEK_SET;
+      const char locked = fd >= 0 && ::fcntl(fd, F_SETLK, &whole) == 0 ? 'y' : 'n';
+      [[maybe_unused]] auto written = ::write(ready[1], &locked, 1);
+      char byte = 0;
+      [[maybe_unused]] auto got = ::read(let_go[0], &byte, 1);  // until the test lets go
+      ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(let_go[0]);
+    release_fd_ = let_go[1];
+    char locked = 'n';
+    const bool told = ::read(ready[0], &locked, 1) == 1;
+    ::close(ready[0]);
+    if (!told || locked != 'y') {
+      release();
+      throw std::runtime_error("the other program could not lock " + path);
+    }
+  }
+  ~LockedByAnotherProgram() { release(); }
+  LockedByAnotherProgram(const LockedByAnotherProgram&) = delete;
+  LockedByAnotherProgram& operator=(const LockedByAnotherProgram&) = delete;
+
+  void release() {
+    if (release_fd_ < 0) return;
+    ::close(release_fd_);
+    release_fd_ = -1;
+    int status = 0;
+    ::waitpid(holder_, &status, 0);
+  }
+
+ private:
+  pid_t holder_ = -1;
+  int release_fd_ = -1;
+};
+
+// The append position is only sound under the lock: while another program
+// holds it, the opening waits, and goes on once it is released.
+TEST(OpenForAppend, WaitsWhileAnotherProgramHoldsTheLock) {
+  ScratchDirectory scratch;
+  write_file("QEVNET.APP", record("old"));
+  LockedByAnotherProgram other("QEVNET.APP");
+  FileTable table;
+  std::atomic<bool> opened = false;
+  std::thread opening([&] {
+    open_for_append(table, "QEVNET.APP", 1);
+    opened = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  EXPECT_FALSE(opened) << "opened while another program held the lock";
+  other.release();
+  opening.join();
+  EXPECT_TRUE(opened);
+  write_quoted(table, 1, "new");
+  close_file(table, 1);
+  EXPECT_EQ(read_file("QEVNET.APP"), record("old") + record("new"));
 }
 
 TEST(OpenForAppend, FindsTheFileWhateverTheCaseOfItsName) {
