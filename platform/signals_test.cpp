@@ -1,0 +1,112 @@
+#include "platform/signals.h"
+
+#include <signal.h>
+#include <string.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace qevnet::platform {
+namespace {
+
+// What a signal must do once the handlers are in place.
+enum class Expect {
+  end_in_order,  // the hang-up request: answers written, terminal given back
+  break_request,
+  ignored,       // a broken pipe or a file size limit is a failed write instead
+  crash_report,  // the terminal restored before the process dies of it
+};
+
+struct SignalCase {
+  int signal_number;
+  Expect expect;
+};
+
+// Every signal whose default action ends the process, written out from the
+// system's list rather than taken from the program's own tables: a signal
+// left out there would be left out here too.
+std::vector<SignalCase> signals_that_end_a_process() {
+  std::vector<SignalCase> cases = {
+      {SIGHUP, Expect::end_in_order},    {SIGINT, Expect::break_request},
+      {SIGQUIT, Expect::end_in_order},   {SIGILL, Expect::crash_report},
+      {SIGTRAP, Expect::crash_report},   {SIGABRT, Expect::crash_report},
+      {SIGBUS, Expect::crash_report},    {SIGFPE, Expect::crash_report},
+      {SIGUSR1, Expect::end_in_order},   {SIGSEGV, Expect::crash_report},
+      {SIGUSR2, Expect::end_in_order},   {SIGPIPE, Expect::ignored},
+      {SIGALRM, Expect::end_in_order},   {SIGTERM, Expect::end_in_order},
+      {SIGSTKFLT, Expect::end_in_order}, {SIGXCPU, Expect::end_in_order},
+      {SIGXFSZ, Expect::ignored},        {SIGVTALRM, Expect::end_in_order},
+      {SIGPROF, Expect::end_in_order},   {SIGIO, Expect::end_in_order},
+      {SIGPWR, Expect::end_in_order},    {SIGSYS, Expect::crash_report},
+  };
+  for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) cases.push_back({number, Expect::end_in_order});
+  return cases;
+}
+
+std::string name_of(int signal_number) {
+  if (signal_number >= SIGRTMIN && signal_number <= SIGRTMAX) {
+    return "SIGRTMIN+" + std::to_string(signal_number - SIGRTMIN);
+  }
+  const char* abbreviation = sigabbrev_np(signal_number);
+  return abbreviation != nullptr ? std::string("SIG") + abbreviation : std::to_string(signal_number);
+}
+
+void clear_flags() {
+  auto& flags = signal_flags();
+  for (auto* flag : {&flags.attention, &flags.interrupt, &flags.hang_up, &flags.stop, &flags.resumed,
+                     &flags.resized}) {
+    flag->store(false);
+  }
+}
+
+// The test starts every signal at its default, as a program started from a
+// shell finds them, and puts the test process's own handlers back after.
+class Signals : public testing::Test {
+ protected:
+  void SetUp() override {
+    for (const auto& c : signals_that_end_a_process()) {
+      struct sigaction default_action {};
+      default_action.sa_handler = SIG_DFL;
+      sigemptyset(&default_action.sa_mask);
+      ::sigaction(c.signal_number, &default_action, &before_[c.signal_number]);
+    }
+    clear_flags();
+  }
+  void TearDown() override {
+    restore_signal_handlers();
+    for (const auto& c : signals_that_end_a_process()) ::sigaction(c.signal_number, &before_[c.signal_number], nullptr);
+    clear_flags();
+  }
+
+ private:
+  struct sigaction before_[NSIG] {};
+};
+
+TEST_F(Signals, NoSignalThatWouldEndTheProcessKeepsItsDefault) {
+  install_signal_handlers();
+  for (const auto& c : signals_that_end_a_process()) {
+    SCOPED_TRACE(name_of(c.signal_number));
+    struct sigaction now {};
+    ASSERT_EQ(::sigaction(c.signal_number, nullptr, &now), 0);
+    if (now.sa_handler == SIG_DFL) {
+      ADD_FAILURE() << "left at its default, the signal kills the run raw, its answers lost";
+      continue;
+    }
+    if (c.expect == Expect::crash_report) {
+      EXPECT_NE(now.sa_handler, SIG_IGN);
+      continue;  // raising it would end the test
+    }
+    clear_flags();
+    ::raise(c.signal_number);
+    const auto& flags = signal_flags();
+    EXPECT_EQ(flags.hang_up.load(), c.expect == Expect::end_in_order);
+    EXPECT_EQ(flags.interrupt.load(), c.expect == Expect::break_request);
+    EXPECT_EQ(flags.attention.load(), c.expect != Expect::ignored);
+  }
+  drain_signal_wakeups();
+}
+
+}  // namespace
+}  // namespace qevnet::platform
