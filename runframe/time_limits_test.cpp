@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace qevnet::runframe {
 namespace {
 
@@ -85,6 +87,39 @@ TEST(TimeLimits, ShortIdleLimitsSaySeconds) {
       EXPECT_EQ(*notice, std::string(" No key for a while: without one this session ends ") + c.notice + ".");
     }
     EXPECT_EQ(time_up_text(TimeUp::idle, limits), c.end);
+  }
+}
+
+// A wait must wake for the first notice or end that falls due; a limit
+// whose notice is missed would end the run unannounced.
+TEST(TimeLimits, TheNextWakeUpIsTheFirstNoticeOrEndDue) {
+  struct Case {
+    const char* what;
+    std::optional<std::chrono::minutes> session_left;
+    std::optional<std::chrono::minutes> idle_limit;
+    bool session_warned;
+    bool idle_warned;
+    int wake_in_ms;
+  };
+  const Case cases[] = {
+      {"10 minutes left: the notice at 9", 10min, std::nullopt, false, false, 9 * 60'000},
+      {"10 minutes left, notice given: the end", 10min, std::nullopt, true, false, 10 * 60'000},
+      {"idle 5 minutes: the notice at 4", std::nullopt, 5min, false, false, 4 * 60'000},
+      {"idle 5 minutes, notice given: the end", std::nullopt, 5min, false, true, 5 * 60'000},
+      {"3 minutes left before idle 5: the time left's notice", 3min, 5min, false, false, 2 * 60'000},
+      {"10 minutes left after idle 5: the idle notice", 10min, 5min, false, false, 4 * 60'000},
+      {"both notices given: the idle end", 10min, 5min, true, true, 5 * 60'000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto start = Clock::now();
+    TimeLimits limits;
+    limits.last_key = start;
+    if (c.session_left) limits.session_ends = start + *c.session_left;
+    if (c.idle_limit) limits.idle_limit = *c.idle_limit;
+    limits.session_warned = c.session_warned;
+    limits.idle_warned = c.idle_warned;
+    EXPECT_EQ(ms_until_due(limits, start), c.wake_in_ms);
   }
 }
 
