@@ -1,0 +1,103 @@
+// The console a door run gets from its drop file: the caller's line as the
+// comm type names it, and a clear refusal when the descriptor is not that.
+#include "cli/door_console.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <variant>
+
+#include "platform/file_test_support.h"
+
+namespace qevnet::cli {
+namespace {
+
+using platform::EndpointKind;
+using platform::testing::ScratchDirectory;
+using platform::testing::write_file;
+
+// The two ends of a connection a board may hand its door: a pseudo-terminal
+// (as a serial line shows to a door) and a socket; each end the door is
+// given is what its DOOR32.SYS line 2 names.
+class Lines {
+ public:
+  Lines() {
+    master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master_ >= 0 && ::grantpt(master_) == 0 && ::unlockpt(master_) == 0) {
+      terminal_ = ::open(::ptsname(master_), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    }
+    int pair[2] = {-1, -1};
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) == 0) {
+      socket_ = pair[0];
+      caller_ = pair[1];
+    }
+  }
+  ~Lines() {
+    for (const int fd : {master_, terminal_, socket_, caller_}) {
+      if (fd >= 0) ::close(fd);
+    }
+  }
+  Lines(const Lines&) = delete;
+  Lines& operator=(const Lines&) = delete;
+
+  bool ready() const { return terminal_ >= 0 && socket_ >= 0; }
+  int terminal() const { return terminal_; }
+  int socket() const { return socket_; }
+
+ private:
+  int master_ = -1;
+  int terminal_ = -1;
+  int socket_ = -1;
+  int caller_ = -1;
+};
+
+std::string door32_sys(int comm_type, int descriptor) {
+  return std::to_string(comm_type) + "\r\n" + std::to_string(descriptor) +
+         "\r\n38400\r\nTest Board\r\n1\r\nAda Lovelace\r\ncountess\r\n10\r\n60\r\n1\r\n1\r\n";
+}
+
+TEST(DoorConsole, TheCommTypeNamesTheKindOfLine) {
+  ScratchDirectory scratch;
+  Lines lines;
+  ASSERT_TRUE(lines.ready());
+  struct Case {
+    const char* what;
+    int comm_type;
+    int descriptor;
+    EndpointKind kind;  // none: refused
+    std::string refusal_part;
+  };
+  const Case cases[] = {
+      {"serial on a terminal", 1, lines.terminal(), EndpointKind::terminal, ""},
+      {"telnet on a socket", 2, lines.socket(), EndpointKind::socket, ""},
+      {"serial on a socket", 1, lines.socket(), EndpointKind::none, "is not a terminal"},
+      {"telnet on a terminal", 2, lines.terminal(), EndpointKind::none, "is not a socket"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_file("DOOR32.SYS", door32_sys(c.comm_type, c.descriptor));
+    const auto console = door_console(CommandLine{}, "DOOR32.SYS");
+    if (c.kind == EndpointKind::none) {
+      ASSERT_TRUE(std::holds_alternative<std::string>(console));
+      const auto& message = std::get<std::string>(console);
+      EXPECT_NE(message.find(c.refusal_part), std::string::npos) << message;
+      EXPECT_NE(message.find("line 2"), std::string::npos) << message;
+      continue;
+    }
+    ASSERT_TRUE(std::holds_alternative<ConsoleChoice>(console)) << std::get<std::string>(console);
+    const auto& choice = std::get<ConsoleChoice>(console);
+    EXPECT_EQ(choice.endpoints.screen.fd, c.descriptor);
+    EXPECT_EQ(choice.endpoints.screen.kind, c.kind);
+    EXPECT_EQ(choice.endpoints.keys.fd, c.descriptor);
+    EXPECT_EQ(choice.endpoints.keys.kind, c.kind);
+    EXPECT_EQ(choice.options.telnet, c.comm_type == 2) << "only a telnet caller speaks telnet";
+  }
+}
+
+}  // namespace
+}  // namespace qevnet::cli
