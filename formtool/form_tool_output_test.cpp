@@ -12,6 +12,8 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <random>
 #include <string>
@@ -22,6 +24,7 @@
 #include "formtool/form_source_test_support.h"
 #include "formtool/form_tool_test_support.h"
 #include "formtool/whole_file.h"
+#include "platform/file_system.h"
 
 namespace qevnet::formtool {
 namespace {
@@ -106,6 +109,59 @@ class FormToolOutput : public FormToolTest {
   ScreenCells cells_;
   std::string image_;
 };
+
+// Each sync the replacement asks for, as the file system stood at that moment.
+struct SyncSeen {
+  bool directory = false;
+  std::string name;           // what the synced descriptor names
+  std::string synced_bytes;   // a file's content
+  std::string output_bytes;   // what the output's name held then
+};
+std::vector<SyncSeen> syncs_seen;
+std::string watched_output;
+
+std::string content_of(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+int watched_sync(int handle) {
+  SyncSeen seen;
+  struct stat status {};
+  ::fstat(handle, &status);
+  seen.directory = S_ISDIR(status.st_mode);
+  std::error_code error;
+  seen.name = fs::read_symlink("/proc/self/fd/" + std::to_string(handle), error).string();
+  if (!seen.directory) seen.synced_bytes = content_of(seen.name);  // opened for writing only
+  seen.output_bytes = content_of(watched_output);
+  syncs_seen.push_back(seen);
+  return ::fsync(handle);
+}
+
+// A crash must find the old form or the new one, never an empty or a lost
+// one: the new bytes reach the disk before the rename makes them the form,
+// and the directory after it, so that the rename itself lasts.
+TEST_F(FormToolOutput, SyncsTheNewFileBeforeTheRenameAndTheDirectoryAfter) {
+  store("QEVNET.DAT", "old form");
+  syncs_seen.clear();
+  watched_output = path("QEVNET.DAT");
+  const auto previous = platform::replace_sync_call(watched_sync);
+  const int status = run({"build", path("form.txt"), path("QEVNET.DAT")});
+  platform::replace_sync_call(previous);
+  ASSERT_EQ(status, exit_success) << err_.str();
+  ASSERT_EQ(syncs_seen.size(), 2u);
+  const SyncSeen& file = syncs_seen[0];
+  EXPECT_FALSE(file.directory);
+  EXPECT_TRUE(is_temporary_name(fs::path(file.name).filename().string())) << file.name;
+  EXPECT_EQ(fs::path(file.name).parent_path(), fs::canonical(directory_));
+  EXPECT_TRUE(file.synced_bytes == image_) << "the temporary file was synced before it was complete";
+  EXPECT_EQ(file.output_bytes, "old form") << "synced after the rename";
+  const SyncSeen& directory = syncs_seen[1];
+  EXPECT_TRUE(directory.directory);
+  EXPECT_EQ(fs::path(directory.name), fs::canonical(directory_));
+  EXPECT_TRUE(directory.output_bytes == image_) << "the directory was synced before the rename";
+  EXPECT_TRUE(contents("QEVNET.DAT") == image_);
+}
 
 // Item by item, what a rename must not lose and what it must not replace.
 TEST_F(FormToolOutput, EveryKindOfOutputIsReplacedSoundlyOrRefused) {

@@ -12,6 +12,8 @@
 #include <random>
 #include <system_error>
 
+#include "platform/file_system.h"
+
 namespace qevnet::platform {
 namespace {
 
@@ -110,7 +112,7 @@ int write_all(int handle, std::string_view bytes) {
 }
 
 int sync_handle(int handle) {
-  while (::fsync(handle) != 0) {
+  while (call_sync(handle) != 0) {
     if (errno == EINTR) continue;
     return errno == EINVAL ? 0 : errno;  // a file system that has nothing to sync
   }

@@ -296,8 +296,10 @@ SyncCall replace_sync_call(SyncCall call) {
   return previous;
 }
 
+int call_sync(int handle) { return sync_call(handle); }
+
 FileCondition sync_file(int handle) {
-  while (sync_call(handle) != 0) {
+  while (call_sync(handle) != 0) {
     if (errno == EINTR) continue;
     if (errno == EINVAL || errno == EROFS) return FileCondition::ok;  // nothing that can be synced
     return condition_from_errno(noted(errno));

@@ -110,10 +110,12 @@ FileCondition seek_to(int handle, std::int64_t position);
 // synchronised at all (a device, a pipe) counts as synchronised.
 FileCondition sync_file(int handle);
 
-// The system call behind sync_file, for tests that must see it made or make
-// it fail; fsync(2) unless a test replaced it.
+// The system call behind sync_file and the file replacement's syncs, for
+// tests that must see it made or make it fail; fsync(2) unless a test
+// replaced it. call_sync makes it.
 using SyncCall = int (*)(int handle);
 SyncCall replace_sync_call(SyncCall call);
+int call_sync(int handle);
 
 // Closes the descriptor; it is gone afterwards whatever the result.
 FileCondition close_handle(int handle);
