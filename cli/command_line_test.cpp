@@ -92,6 +92,20 @@ TEST(CommandLine, ChoosesWhatToDo) {
   }
 }
 
+// A typo in the idle limit must stop the run before it starts, never start
+// it with some other limit.
+TEST(CommandLine, RefusesAnIdleLimitThatIsNotAPlainDecimalNumber) {
+  for (const std::string value : {"0.5x", ".5", "1.2.3", "+1", "", " 1", "1 ", "1e3", "0x10", "1,5", "5m",
+                                  "\xef\xbc\x91"}) {  // a full-width digit one
+    SCOPED_TRACE("[" + value + "]");
+    for (const auto& arguments : {std::vector<std::string>{"--idle", value}, {"--idle=" + value}}) {
+      const CommandLine command_line = parse(arguments);
+      EXPECT_EQ(command_line.action, CommandAction::refuse);
+      EXPECT_NE(command_line.refusal.find("--idle"), std::string::npos) << command_line.refusal;
+    }
+  }
+}
+
 TEST(CommandLine, KeepsTheDoorTheIdleLimitAndPlainLines) {
   const auto parsed = parse({"--door", "nodes/1/DOOR32.SYS", "--idle", "0.05", "--plain"});
   EXPECT_EQ(parsed.door_file, "nodes/1/DOOR32.SYS");
