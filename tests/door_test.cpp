@@ -410,6 +410,52 @@ TEST(Door, ACallersTerminalOf24RowsIsAskedAndNeverScrolled) {
   EXPECT_EQ(records(answers_up_to(9)), read_file(dir / "QEVNET.APP"));
 }
 
+// The highest row that a cursor position (ESC [ row ; column H) in `data`
+// names.
+int highest_row_addressed(std::string_view data) {
+  int highest = 0;
+  for (std::size_t at = data.find("\x1b["); at != std::string_view::npos; at = data.find("\x1b[", at + 2)) {
+    std::size_t end = at + 2;
+    int row = 0;
+    while (end < data.size() && data[end] >= '0' && data[end] <= '9') row = row * 10 + (data[end++] - '0');
+    if (end < data.size() && (data[end] == ';' || data[end] == 'H')) {
+      while (end < data.size() && (data[end] == ';' || (data[end] >= '0' && data[end] <= '9'))) ++end;
+      if (end < data.size() && data[end] == 'H') highest = std::max(highest, std::max(row, 1));
+    }
+  }
+  return highest;
+}
+
+// A caller's terminal that never says where its cursor is: after a second
+// the door draws on the 24 rows nearly every terminal has, so that a
+// terminal of 24 rows never scrolls the form.
+TEST(Door, ACallerThatNeverAnswersTheSizeQuestionGetsTwentyFourRows) {
+  TempDir dir;
+  std::filesystem::copy_file(sample_form_path(), dir / "QEVNET.DAT");
+  TestBoard board(qevnet_board(dir));
+  VtermCallerOptions options;
+  options.rows = 24;
+  options.answer_position_reports = false;
+  VtermCaller caller(board.port(), options);
+  ASSERT_EQ(board.accept_caller(), 1);
+  ASSERT_TRUE(wait_until([&] { return caller.data_received().find("\x1b[6n") != std::string::npos; }))
+      << "the door did not ask";
+  const auto asked = std::chrono::steady_clock::now();
+  ASSERT_TRUE(caller.wait_for_cursor({field_row(1), field_column}, 5s)) << caller.screen().dump();
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, 1200ms) << "the question waited too long";
+  const auto form = read_form_file(sample_form_path());
+  ASSERT_TRUE(form);
+  EXPECT_EQ(joined(door_form_mismatches(caller.screen(), *form, 24)), "") << caller.screen().dump();
+  ASSERT_NO_FATAL_FAILURE(answer_fields(caller, answers_up_to(9)));
+  EXPECT_EQ(board.wait_for_exit(1), 0);
+  EXPECT_TRUE(caller.wait_for_text("Now your all done"));
+  const std::string data = caller.data_received();
+  EXPECT_LE(highest_row_addressed(std::string_view(data).substr(data.find("\x1b[6n"))), 24)
+      << "the form was drawn for more rows than the caller has";
+  EXPECT_EQ(caller.scrolled_lines(), 0);
+  EXPECT_EQ(read_file(dir / "QEVNET.APP"), records(answers_up_to(9)));
+}
+
 // What the door learnt is the caller's size, not a guess: on 20 rows its
 // bottom row holds form row 20, on 30 rows the form's row 25 shows whole.
 TEST(Door, TheFormFitsTheSizeTheCallersTerminalAnswered) {

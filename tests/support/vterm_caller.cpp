@@ -30,6 +30,13 @@ Colour colour_of(const VTermColor& colour, bool foreground) {
                      static_cast<std::uint32_t>(colour.rgb.green) << 8 | colour.rgb.blue);
 }
 
+// ESC [ row ; column R, the answer to ESC [ 6 n.
+bool is_position_report(std::string_view bytes) {
+  if (bytes.size() < 6 || !bytes.starts_with("\x1b[") || bytes.back() != 'R') return false;
+  const auto body = bytes.substr(2, bytes.size() - 3);
+  return body.find_first_not_of("0123456789;") == std::string_view::npos && body.find(';') != std::string_view::npos;
+}
+
 std::string doubled_iac(std::string_view data) {
   std::string wire;
   for (const char c : data) {
@@ -235,7 +242,9 @@ void VtermCaller::write_wire(std::string_view bytes) {
 void VtermCaller::on_output(const char* bytes, std::size_t length, void* user) {
   // The emulator's answers and keys, with mutex_ held by whoever fed it.
   auto& caller = *static_cast<VtermCaller*>(user);
-  caller.write_wire(doubled_iac(std::string_view(bytes, length)));
+  const std::string_view output(bytes, length);
+  if (!caller.options_.answer_position_reports && is_position_report(output)) return;
+  caller.write_wire(doubled_iac(output));
 }
 
 void VtermCaller::type(std::string_view utf8) {

@@ -39,6 +39,9 @@ struct VtermCallerOptions {
   // A UTF-8 terminal instead of a code page 437 one: what comes in is shown
   // as UTF-8, and what is typed goes out as UTF-8.
   bool utf8 = false;
+  // Answer the door's question where the cursor is (a cursor position
+  // report), as terminals do; false: a terminal that never answers it.
+  bool answer_position_reports = true;
 };
 
 // A negotiation as it came in: the command (251 WILL to 254 DONT) and the
