@@ -32,6 +32,7 @@ class WaitsEnd : public TerminalTest, public testing::WithParamInterface<WaitCas
 // in the file. SIGINT is the break: its end asks for a key first.
 TEST_P(WaitsEnd, WithinASecondKeepingEveryAnswer) {
   const WaitCase& c = GetParam();
+  const Cursor field_1{field_row(1), field_column};
   std::unique_ptr<HeldLock> lock;
   int answered = 0;
   if (c.wait == Wait::fifo_form) {
@@ -53,8 +54,10 @@ TEST_P(WaitsEnd, WithinASecondKeepingEveryAnswer) {
     EXPECT_TRUE(terminal().wait_for_text("Saving your answers, one moment please...", 3s))
         << "no notice while the close waited for the lock";
   } else {
-    std::this_thread::sleep_for(300ms);  // into the wait
-    ASSERT_TRUE(terminal().program_pid()) << "the program did not wait";
+    // Into the wait: the program runs, and the first field does not come.
+    ASSERT_TRUE(wait_until([&] { return terminal().program_pid().has_value(); }));
+    ASSERT_TRUE(holds_throughout([&] { return terminal().cursor() != field_1 && !terminal().ended(); }, 500ms))
+        << "the program did not wait" << terminal().screen().dump();
   }
   const auto signalled = Clock::now();
   ASSERT_TRUE(terminal().signal_program(c.signal_number));
@@ -95,6 +98,30 @@ INSTANTIATE_TEST_SUITE_P(
                     WaitCase{"lock_at_close_sigint", Wait::lock_at_close, SIGINT}),
     [](const testing::TestParamInfo<WaitCase>& info) { return std::string(info.param.what); });
 
+class Reliability : public TerminalTest {};
+
+// Another program's lock holds the run before the first field, for as long
+// as the lock is held; then the run goes on as ever.
+TEST_F(Reliability, TheFirstFieldWaitsUntilAnotherProgramReleasesTheLock) {
+  install_sample_form();
+  write_file(dir_ / "QEVNET.APP", records({"earlier"}));
+  auto lock = std::make_unique<HeldLock>(dir_ / "QEVNET.APP");
+  start();
+  const Cursor field_1{field_row(1), field_column};
+  ASSERT_TRUE(wait_until([&] { return terminal().program_pid().has_value(); }));
+  EXPECT_TRUE(holds_throughout([&] { return terminal().cursor() != field_1 && !terminal().ended(); }, 1s))
+      << "the first field came while another program held the lock\n" << terminal().screen().dump();
+  lock.reset();
+  for (int field = 1; field <= field_count; ++field) {
+    ASSERT_TRUE(wait_for_field(field)) << "field " << field;
+    answer(answers_up_to(9)[static_cast<std::size_t>(field - 1)]);
+  }
+  const auto status = terminal().wait_for_exit();
+  ASSERT_TRUE(status);
+  EXPECT_EQ(*status, 0);
+  EXPECT_EQ(application_file(), records({"earlier"}) + records(answers_up_to(9)));
+}
+
 class EndingSignal : public TerminalTest, public testing::WithParamInterface<int> {};
 
 // Signals whose default would kill the process with the terminal raw and
@@ -122,8 +149,6 @@ INSTANTIATE_TEST_SUITE_P(QuitUsrAlrm, EndingSignal, testing::Values(SIGQUIT, SIG
                          [](const testing::TestParamInfo<int>& info) {
                            return std::string(sigabbrev_np(info.param));
                          });
-
-class Reliability : public TerminalTest {};
 
 // With its input piped the terminal keeps its signal keys: Ctrl+\ sends
 // SIGQUIT to the whole pipeline.
