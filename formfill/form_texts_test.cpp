@@ -7,29 +7,21 @@
 namespace qevnet::formfill {
 namespace {
 
-TEST(FormTexts, LinesHaveTheirExactLengths) {
+TEST(FormTexts, LinesAreExactlyTheTextsWithTheSettingsPutIn) {
   const Settings settings{"join@qev.example", "bbs.qev.example"};
   const auto closing = texts_of(membership_form().closing_text, settings);
   ASSERT_EQ(closing.size(), 7u);
-  const auto email = settings.contact_email.size();
-  const auto host = settings.board_telnet_host.size();
   EXPECT_EQ(closing[0], "");
-  EXPECT_EQ(closing[1].size(), 45 + email);
   EXPECT_EQ(closing[1], " Now your all done, just email qevnet.app to join@qev.example");
-  EXPECT_EQ(closing[2].size(), 56 + host);
   EXPECT_EQ(closing[2], " or upload it to my bbs telnet://bbs.qev.example in the QEV Application");
   EXPECT_EQ(closing[3], " section of my file base.");
   EXPECT_EQ(closing[4], "");
   EXPECT_EQ(closing[5], std::string(36, ' ') + "-=GLiMPAX=- {qEv '01}");
-  EXPECT_EQ(closing[5].size(), 57u);
   EXPECT_EQ(closing[6], std::string(36, ' ') + "=- ZeTuA -=" + std::string(10, ' '));
-  EXPECT_EQ(closing[6].size(), 57u);
   const auto errors = texts_of(membership_form().error_text, settings);
   ASSERT_EQ(errors.size(), 2u);
   EXPECT_EQ(errors[0], "QEVNET.DAT MISSING!!! - This Application Will Not Run Without It!");
-  EXPECT_EQ(errors[0].size(), 65u);
   EXPECT_EQ(errors[1], "Download A New Copy At Quorl Haven - Telnet://bbs.qev.example");
-  EXPECT_EQ(errors[1].size(), 46 + host);
 }
 
 struct SettingCase {

@@ -28,11 +28,12 @@ TEST(SystemCheck, KernelReleasesFromThreePointTwoOnAreSupported) {
   }
 }
 
-// The running check asks the kernel for its release, whatever that is.
-TEST(SystemCheck, TheRunningKernelIsJudgedByItsRelease) {
+// The kernel these tests run on is far newer than 3.2: the running check
+// must find it supported, or every run would be refused at start-up.
+TEST(SystemCheck, TheRunningKernelIsSupported) {
   utsname name{};
   ASSERT_EQ(::uname(&name), 0);
-  EXPECT_EQ(running_kernel_supported(), kernel_release_supported(name.release));
+  EXPECT_TRUE(running_kernel_supported()) << name.release;
 }
 
 }  // namespace

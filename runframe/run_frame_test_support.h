@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -51,6 +52,8 @@ class ScratchFile {
 
 // A pseudo-terminal whose other side the test plays: everything the run
 // sends is collected by a reader thread, and keys can be typed at any time.
+// It has a window size, as a terminal emulator's has, so the run never
+// needs to ask the terminal for one.
 class PseudoTerminal {
  public:
   PseudoTerminal() {
@@ -58,6 +61,8 @@ class PseudoTerminal {
     if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) throw std::runtime_error("pty");
     terminal_ = ::open(::ptsname(master_), O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (terminal_ < 0) throw std::runtime_error("pty terminal");
+    const winsize size{25, 80, 0, 0};
+    if (::ioctl(master_, TIOCSWINSZ, &size) != 0) throw std::runtime_error("pty size");
     reader_ = std::thread([this] { read_until_stopped(); });
   }
   ~PseudoTerminal() {

@@ -141,7 +141,7 @@ TEST(QevnetOptions, WithoutArgumentsTheProgramRuns) {
 struct TerminalCase {
   const char* argument;
   int status;
-  const char* first_row;   // what row 1 of the pane starts with
+  const char* first_row;   // what row 1 of the pane starts with; "": the pane stays blank
   const char* error_output;
 };
 
@@ -159,7 +159,11 @@ TEST_P(QevnetOptionsOnATerminal, AnswersDrawNothing) {
   ASSERT_TRUE(status);
   EXPECT_EQ(*status, c.status);
   const ScreenGrid grid = pane.screen();
-  EXPECT_EQ(grid.row_text(1).rfind(c.first_row, 0), 0u) << grid.dump();
+  if (*c.first_row == '\0') {
+    for (int row = 1; row <= grid.rows(); ++row) EXPECT_EQ(grid.row_trimmed(row), "") << "row " << row;
+  } else {
+    EXPECT_TRUE(grid.row_text(1).starts_with(c.first_row)) << grid.dump();
+  }
   EXPECT_EQ(pane.stty_after(), pane.stty_before());
   EXPECT_EQ(pane.display("#{alternate_on}"), "0");
   EXPECT_EQ(pane.error_output(), c.error_output);
