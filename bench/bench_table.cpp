@@ -97,7 +97,7 @@ std::optional<double> value_of(const std::optional<T>& measured, F field) {
 }
 
 std::optional<double> renderer_paint_bytes(const Cells& cells) {
-  codec::TerminalRenderer renderer({codec::Charset::utf8, codec::ColourDepth::ansi16, false});
+  codec::TerminalRenderer renderer(codec::choose_terminal_profile({.term = "xterm-256color", .lang = "C.UTF-8"}));
   renderer.set_size(terminal_rows, terminal_columns);
   renderer.invalidate();
   return static_cast<double>(renderer.render(cells, codec::CursorView{}, 0).size());

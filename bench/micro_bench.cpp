@@ -18,7 +18,8 @@ namespace {
 
 using namespace qevnet;
 
-const codec::TerminalProfile utf8_16{codec::Charset::utf8, codec::ColourDepth::ansi16, false};
+const codec::TerminalProfile utf8_16 =
+    codec::choose_terminal_profile({.term = "xterm-256color", .lang = "C.UTF-8"});
 
 void full_paint(benchmark::State& state, const bench::Cells& cells) {
   codec::TerminalRenderer renderer(utf8_16);

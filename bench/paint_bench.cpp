@@ -15,7 +15,6 @@
 namespace {
 
 using qevnet::codec::Charset;
-using qevnet::codec::ColourDepth;
 using qevnet::codec::CursorView;
 using qevnet::codec::TerminalProfile;
 using qevnet::codec::TerminalRenderer;
@@ -95,9 +94,13 @@ int main(int argc, char** argv) {
   }
   std::printf("%-12s %8s %10s %10s %12s %10s %9s\n", "terminal", "paint B", "naive B", "paint us",
               "40 keys B", "key us", "clear B");
-  measure("utf8/16", {Charset::utf8, ColourDepth::ansi16, false}, form);
-  measure("utf8/24bit", {Charset::utf8, ColourDepth::truecolor, false}, form);
-  measure("cp437/16", {Charset::cp437, ColourDepth::ansi16, true}, form);
-  measure("cp437/24bit", {Charset::cp437, ColourDepth::truecolor, true}, form);
+  const auto profile = [](const char* colorterm, const char* lang) {
+    return qevnet::codec::choose_terminal_profile({.term = "xterm", .colorterm = colorterm, .lang = lang});
+  };
+  measure("utf8/16", profile("", "C.UTF-8"), form);
+  measure("utf8/24bit", profile("truecolor", "C.UTF-8"), form);
+  measure("cp437/16", profile("", "en_US.IBM437"), form);
+  measure("cp437/24bit", profile("truecolor", "en_US.IBM437"), form);
+  measure("pc ansi", qevnet::codec::pc_ansi_profile(), form);
   return 0;
 }

@@ -3,16 +3,31 @@
 #include <cstdlib>
 
 namespace qevnet::cli {
+namespace {
 
-runframe::ConsoleOptions console_options(const CommandLine& command_line, std::string_view term,
-                                         const codec::TerminalProfile& profile) {
+std::string environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value == nullptr ? std::string() : std::string(value);
+}
+
+}  // namespace
+
+codec::TerminalFacts terminal_facts(const CommandLine& command_line) {
+  codec::TerminalFacts facts;
+  if (command_line.charset) facts.charset = charset_of(*command_line.charset);
+  facts.term = environment("TERM");
+  facts.colorterm = environment("COLORTERM");
+  facts.lc_all = environment("LC_ALL");
+  facts.lc_ctype = environment("LC_CTYPE");
+  facts.lang = environment("LANG");
+  return facts;
+}
+
+runframe::ConsoleOptions console_options(const CommandLine& command_line, const codec::TerminalProfile& profile) {
   runframe::ConsoleOptions options;
   options.profile = profile;
-  // A dumb terminal (an editor's shell buffer, a serial console, a log)
-  // cannot be painted, and not even a cursor can move back over a line.
-  const bool dumb = term == "dumb";
-  if (dumb || command_line.plain) options.screen = runframe::ScreenKind::plain;
-  options.plain_cursor_moves = !dumb;
+  // A terminal without escape sequences cannot be painted.
+  if (!profile.escape_sequences || command_line.plain) options.screen = runframe::ScreenKind::plain;
   options.idle_limit = command_line.idle;
   return options;
 }
@@ -22,10 +37,8 @@ codec::Charset charset_of(CharsetChoice choice) {
 }
 
 ConsoleChoice shell_console(const CommandLine& command_line) {
-  const char* term = std::getenv("TERM");
-  codec::TerminalProfile profile = codec::detect_terminal_profile_from_environment();
-  if (command_line.charset) profile.charset = charset_of(*command_line.charset);
-  return {platform::standard_endpoints(), console_options(command_line, term ? term : "", profile), {}};
+  return {platform::standard_endpoints(),
+          console_options(command_line, codec::choose_terminal_profile(terminal_facts(command_line))), {}};
 }
 
 }  // namespace qevnet::cli

@@ -2,13 +2,9 @@
 // Which console the run gets and how it uses it, from the command line and
 // the environment: the shell's terminal with a painted screen, or plain
 // lines (TERM=dumb, --plain).
-#include <string>
-#include <string_view>
-#include <vector>
-
 #include "cli/command_line.h"
-#include "platform/endpoints.h"
 #include "codec/terminal_profile.h"
+#include "platform/endpoints.h"
 #include "runframe/console_options.h"
 
 namespace qevnet::cli {
@@ -19,9 +15,12 @@ struct ConsoleChoice {
   std::vector<std::string> notes;  // lines for the operator's log, said as the run starts
 };
 
-// The options for the terminal that TERM names and the profile describes.
-runframe::ConsoleOptions console_options(const CommandLine& command_line, std::string_view term,
-                                         const codec::TerminalProfile& profile);
+// What the process environment says about the terminal (TERM, COLORTERM
+// and the locale), and the character set --charset names.
+codec::TerminalFacts terminal_facts(const CommandLine& command_line);
+
+// The options for the terminal that the profile describes.
+runframe::ConsoleOptions console_options(const CommandLine& command_line, const codec::TerminalProfile& profile);
 
 codec::Charset charset_of(CharsetChoice choice);
 

@@ -82,12 +82,13 @@ std::variant<ConsoleChoice, std::string> console_for(const CommandLine& command_
   auto& options = choice.options;
   // Bulletin board callers' terminals: raw code page 437, PC ANSI keys and
   // colours, whatever TERM the board left in the environment.
-  options.profile = {codec::Charset::cp437, codec::ColourDepth::pc_ansi, true};
-  // A board that hands its door UTF-8 callers says so; one that converts
-  // the door's code page 437 for a UTF-8 caller passes that caller's keys
-  // on unconverted, and a code page 437 caller practically never types
-  // the byte pairs of a UTF-8 character.
-  if (command_line.charset) options.profile.charset = charset_of(*command_line.charset);
+  // A board that hands its door UTF-8 callers says so (--charset); one that
+  // converts the door's code page 437 for a UTF-8 caller passes that
+  // caller's keys on unconverted, and a code page 437 caller practically
+  // never types the byte pairs of a UTF-8 character.
+  codec::TerminalFacts facts = terminal_facts(command_line);
+  facts.door = true;
+  options.profile = codec::choose_terminal_profile(facts);
   options.utf8_keys_too = !command_line.charset;
   options.door_caller = true;
   if (door.emulation == door::Emulation::ascii || command_line.plain) options.screen = runframe::ScreenKind::plain;

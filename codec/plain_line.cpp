@@ -22,7 +22,8 @@ std::string plain_glyphs(std::string_view text, Charset charset) {
   return out;
 }
 
-PlainLine::PlainLine(Charset charset, bool cursor_moves) : charset_(charset), cursor_moves_(cursor_moves) {}
+PlainLine::PlainLine(const TerminalProfile& profile)
+    : charset_(profile.charset), cursor_moves_(profile.backspace_moves) {}
 
 std::string PlainLine::begin(std::string_view prompt) {
   shown_.clear();

@@ -16,10 +16,10 @@ std::string plain_glyphs(std::string_view text, Charset charset);
 
 class PlainLine {
  public:
-  // `cursor_moves`: BS moves the cursor left over what it shows without
-  // erasing (every terminal but the dumbest); without, only the end of the
-  // line can change and the cursor stays there.
-  PlainLine(Charset charset, bool cursor_moves);
+  // The profile's character set, and whether BS moves the cursor left over
+  // what it shows without erasing (every terminal but the dumbest); without,
+  // only the end of the line can change and the cursor stays there.
+  explicit PlainLine(const TerminalProfile& profile);
 
   // Starts a line: the prompt (code page 437).
   std::string begin(std::string_view prompt);

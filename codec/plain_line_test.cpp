@@ -13,6 +13,13 @@ struct Step {
   std::string sent;
 };
 
+TerminalProfile profile(Charset charset, bool backspace_moves) {
+  TerminalProfile profile;
+  profile.charset = charset;
+  profile.backspace_moves = backspace_moves;
+  return profile;
+}
+
 void expect_steps(PlainLine& line, const std::vector<Step>& steps) {
   for (const auto& step : steps) {
     SCOPED_TRACE(step.text + " @" + std::to_string(step.cursor));
@@ -21,7 +28,7 @@ void expect_steps(PlainLine& line, const std::vector<Step>& steps) {
 }
 
 TEST(PlainLine, TypingErasingAndMovingWithBackspacesOnly) {
-  PlainLine line(Charset::utf8, true);
+  PlainLine line(profile(Charset::utf8, true));
   EXPECT_EQ(line.begin("Name (your real name): "), "Name (your real name): ");
   expect_steps(line, {
                          {"a", 1, "a"},
@@ -37,7 +44,7 @@ TEST(PlainLine, TypingErasingAndMovingWithBackspacesOnly) {
 }
 
 TEST(PlainLine, ADumbTerminalOnlyEverChangesTheEnd) {
-  PlainLine line(Charset::utf8, false);
+  PlainLine line(choose_terminal_profile({.term = "dumb"}));
   line.begin("");
   expect_steps(line, {
                          {"hello", 5, "hello"},
@@ -48,10 +55,10 @@ TEST(PlainLine, ADumbTerminalOnlyEverChangesTheEnd) {
 }
 
 TEST(PlainLine, GlyphsNeverControlBytes) {
-  PlainLine utf8(Charset::utf8, true);
+  PlainLine utf8(profile(Charset::utf8, true));
   utf8.begin("");
   EXPECT_EQ(utf8.update("\x01\x1b\x82", 3), "\xE2\x98\xBA\xE2\x86\x90\xC3\xA9");  // ☺ ← é
-  PlainLine cp437(Charset::cp437, true);
+  PlainLine cp437(pc_ansi_profile());
   EXPECT_EQ(cp437.begin("\x07\xCD"), "\xF9\xCD");  // the bell's glyph as a look-alike, ═ as it is
   for (int byte = 0; byte < 256; ++byte) {
     for (const Charset charset : {Charset::utf8, Charset::cp437}) {

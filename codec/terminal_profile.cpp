@@ -1,8 +1,7 @@
 #include "codec/terminal_profile.h"
 
 #include <array>
-#include <cstdlib>
-#include <string>
+#include <string_view>
 
 namespace qevnet::codec {
 namespace {
@@ -66,34 +65,46 @@ bool is_cp437_locale(std::string_view locale) {
   return charset == "ibm437" || charset == "cp437" || charset == "437";
 }
 
-std::string_view environment(const char* name) {
-  const char* value = std::getenv(name);
-  return value == nullptr ? std::string_view() : std::string_view(value);
-}
-
 }  // namespace
 
-TerminalProfile detect_terminal_profile(std::string_view term, std::string_view colorterm,
-                                        std::string_view lc_all, std::string_view lc_ctype,
-                                        std::string_view lang) {
+TerminalProfile pc_ansi_profile() {
   TerminalProfile profile;
-  profile.pc_ansi_keys = names_pc_ansi_terminal(term);
-  if (profile.pc_ansi_keys || is_cp437_locale(effective_locale(lc_all, lc_ctype, lang))) {
+  profile.charset = Charset::cp437;
+  profile.colours = ColourDepth::pc_ansi;
+  profile.bright_as_bold = true;
+  profile.blink_off = false;
+  profile.reset_grey_on_black = true;
+  profile.cursor_shapes = false;
+  profile.pc_ansi_keys = true;
+  return profile;
+}
+
+namespace {
+
+TerminalProfile profile_without_override(const TerminalFacts& facts) {
+  if (facts.door || names_pc_ansi_terminal(facts.term)) return pc_ansi_profile();
+  TerminalProfile profile;
+  if (is_cp437_locale(effective_locale(facts.lc_all, facts.lc_ctype, facts.lang))) {
     profile.charset = Charset::cp437;
   }
-  const std::string depth = lower_case(colorterm);
-  if (depth == "truecolor" || depth == "24bit") {
-    profile.colours = ColourDepth::truecolor;
-  } else if (profile.pc_ansi_keys) {
-    profile.colours = ColourDepth::pc_ansi;
+  const std::string depth = lower_case(facts.colorterm);
+  if (depth == "truecolor" || depth == "24bit") profile.colours = ColourDepth::truecolor;
+  if (facts.term == "dumb") {
+    // An editor's shell buffer, a serial console, a log: only the end of a
+    // line can change.
+    profile.escape_sequences = false;
+    profile.backspace_moves = false;
+    profile.cursor_shapes = false;
   }
   return profile;
 }
 
-TerminalProfile detect_terminal_profile_from_environment() {
-  return detect_terminal_profile(environment("TERM"), environment("COLORTERM"),
-                                 environment("LC_ALL"), environment("LC_CTYPE"),
-                                 environment("LANG"));
+}  // namespace
+
+TerminalProfile choose_terminal_profile(const TerminalFacts& facts) {
+  TerminalProfile profile = profile_without_override(facts);
+  if (facts.charset) profile.charset = *facts.charset;
+  return profile;
 }
 
 }  // namespace qevnet::codec

@@ -2,14 +2,18 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <optional>
-#include <string>
-
 namespace qevnet::codec {
 namespace {
 
-TEST(DetectTerminalProfile, TermNamesThePcAnsiTerminals) {
+TerminalProfile profile_for(const char* term, const char* colorterm = "", const char* lc_all = "",
+                            const char* lc_ctype = "", const char* lang = "") {
+  TerminalFacts facts;
+  facts.term = term, facts.colorterm = colorterm;
+  facts.lc_all = lc_all, facts.lc_ctype = lc_ctype, facts.lang = lang;
+  return choose_terminal_profile(facts);
+}
+
+TEST(ChooseTerminalProfile, TermNamesThePcAnsiTerminals) {
   struct Case {
     const char* term;
     bool pc_ansi;
@@ -29,13 +33,13 @@ TEST(DetectTerminalProfile, TermNamesThePcAnsiTerminals) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.term);
-    const auto profile = detect_terminal_profile(c.term, "", "", "", "");
-    EXPECT_EQ(profile.pc_ansi_keys, c.pc_ansi);
+    const auto profile = profile_for(c.term);
+    EXPECT_EQ(profile == pc_ansi_profile(), c.pc_ansi);
     EXPECT_EQ(profile.charset, c.pc_ansi ? Charset::cp437 : Charset::utf8);
   }
 }
 
-TEST(DetectTerminalProfile, EffectiveLocaleCharset) {
+TEST(ChooseTerminalProfile, EffectiveLocaleCharset) {
   struct Case {
     const char* lc_all;
     const char* lc_ctype;
@@ -60,13 +64,13 @@ TEST(DetectTerminalProfile, EffectiveLocaleCharset) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.lc_all << " | " << c.lc_ctype << " | " << c.lang);
-    const auto profile = detect_terminal_profile("xterm", "", c.lc_all, c.lc_ctype, c.lang);
+    const auto profile = profile_for("xterm", "", c.lc_all, c.lc_ctype, c.lang);
     EXPECT_EQ(profile.charset, c.charset);
     EXPECT_FALSE(profile.pc_ansi_keys);  // the keys follow the terminal, not the locale
   }
 }
 
-TEST(DetectTerminalProfile, ColourDepthFromColorterm) {
+TEST(ChooseTerminalProfile, ColourDepthFromColorterm) {
   struct Case {
     const char* colorterm;
     ColourDepth depth;
@@ -78,41 +82,55 @@ TEST(DetectTerminalProfile, ColourDepthFromColorterm) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.colorterm);
-    EXPECT_EQ(detect_terminal_profile("xterm", c.colorterm, "", "", "").colours, c.depth);
+    EXPECT_EQ(profile_for("xterm", c.colorterm).colours, c.depth);
   }
-  // A PC ANSI terminal gets its own convention, unless it asks for 24-bit colour.
-  EXPECT_EQ(detect_terminal_profile("ansi-bbs", "", "", "", "").colours, ColourDepth::pc_ansi);
-  EXPECT_EQ(detect_terminal_profile("syncterm", "truecolor", "", "", "").colours, ColourDepth::truecolor);
-  EXPECT_EQ(detect_terminal_profile("xterm", "", "", "", "en_US.IBM437").colours, ColourDepth::ansi16);
+  EXPECT_EQ(profile_for("xterm", "", "", "", "en_US.IBM437").colours, ColourDepth::ansi16);
 }
 
-// Sets an environment variable (or unsets it, for nullptr) and puts the old
-// value back at the end of the test.
-class ScopedVariable {
- public:
-  ScopedVariable(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    value ? ::setenv(name, value, 1) : ::unsetenv(name);
+// The whole profile for the kinds of terminal there are: everything that is
+// sent and what the keys mean follows from this one value.
+TEST(ChooseTerminalProfile, EachKindOfTerminalGetsItsWholeProfile) {
+  TerminalProfile xterm;  // UTF-8, 16 colours, shapes, SGR 25, BS moves
+  TerminalProfile truecolor = xterm;
+  truecolor.colours = ColourDepth::truecolor;
+  TerminalProfile cp437_locale = xterm;
+  cp437_locale.charset = Charset::cp437;
+  TerminalProfile dumb = xterm;
+  dumb.escape_sequences = false, dumb.backspace_moves = false, dumb.cursor_shapes = false;
+  TerminalProfile pc_ansi;
+  pc_ansi.charset = Charset::cp437, pc_ansi.colours = ColourDepth::pc_ansi;
+  pc_ansi.bright_as_bold = true, pc_ansi.blink_off = false, pc_ansi.reset_grey_on_black = true;
+  pc_ansi.cursor_shapes = false, pc_ansi.pc_ansi_keys = true;
+  EXPECT_EQ(pc_ansi_profile(), pc_ansi);
+
+  struct Case {
+    const char* name;
+    TerminalFacts facts;
+    TerminalProfile profile;
+  };
+  const Case cases[] = {
+      {"xterm", {"xterm-256color", "", "", "", "en_US.UTF-8"}, xterm},
+      {"xterm, truecolor", {"xterm-256color", "truecolor", "", "", "C.UTF-8"}, truecolor},
+      {"code page 437 locale", {"xterm", "", "", "", "en_US.IBM437"}, cp437_locale},
+      {"dumb", {"dumb", "", "", "", "C.UTF-8"}, dumb},
+      {"dumb asking for truecolor: still nothing but glyphs", {"dumb", "24bit", "", "", ""},
+       [&] { TerminalProfile p = dumb; p.colours = ColourDepth::truecolor; return p; }()},
+      {"PC ANSI", {"ansi", "", "", "", ""}, pc_ansi},
+      // What else the environment says does not make a PC ANSI terminal
+      // anything else: it is never sent 24-bit colour or cursor shapes.
+      {"PC ANSI with COLORTERM=truecolor", {"ansi", "truecolor", "", "", ""}, pc_ansi},
+      {"PC ANSI with COLORTERM=24bit and a UTF-8 locale", {"syncterm", "24bit", "en_US.UTF-8", "", ""}, pc_ansi},
+      {"a door, whatever TERM says", {"xterm-256color", "truecolor", "", "", "en_US.UTF-8", true}, pc_ansi},
+      {"a door with TERM=dumb", {"dumb", "", "", "", "", true}, pc_ansi},
+      {"a door told its callers take UTF-8: only the glyph bytes change",
+       {"", "", "", "", "", true, Charset::utf8},
+       [&] { TerminalProfile p = pc_ansi; p.charset = Charset::utf8; return p; }()},
+      {"xterm told it takes code page 437", {"xterm", "", "", "", "C.UTF-8", false, Charset::cp437}, cp437_locale},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(choose_terminal_profile(c.facts), c.profile);
   }
-  ~ScopedVariable() { old_ ? ::setenv(name_, old_->c_str(), 1) : ::unsetenv(name_); }
-  ScopedVariable(const ScopedVariable&) = delete;
-  ScopedVariable& operator=(const ScopedVariable&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
-
-TEST(DetectTerminalProfile, ReadsTheEnvironment) {
-  const ScopedVariable term("TERM", "syncterm");
-  const ScopedVariable colorterm("COLORTERM", "24bit");
-  const ScopedVariable lc_all("LC_ALL", nullptr);
-  const ScopedVariable lc_ctype("LC_CTYPE", nullptr);
-  const ScopedVariable lang("LANG", "en_US.UTF-8");
-  const auto profile = detect_terminal_profile_from_environment();
-  EXPECT_EQ(profile.charset, Charset::cp437);
-  EXPECT_EQ(profile.colours, ColourDepth::truecolor);
-  EXPECT_TRUE(profile.pc_ansi_keys);
 }
 
 }  // namespace

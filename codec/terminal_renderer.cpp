@@ -7,14 +7,15 @@
 namespace qevnet::codec {
 namespace {
 
-// An update that writes more cells than this hides the cursor while it draws,
-// so that the cursor is not seen jumping about; typing and small echoes don't.
-constexpr int cells_drawn_with_cursor_shown = 4;
 // Longest run of unchanged cells that may be sent again instead of a move.
 constexpr int longest_resent_run = 12;
 
 constexpr const char* hide_cursor = "\x1b[?25l";
 constexpr const char* show_cursor = "\x1b[?25h";
+constexpr const char* autowrap_off = "\x1b[?7l";
+constexpr const char* autowrap_on = "\x1b[?7h";
+// Moving left by BS costs a byte a column; CSI n D three and the digits.
+constexpr int longest_backspace_move = 3;
 
 // The picture that one render leaves on the terminal.
 struct Frame {
@@ -69,21 +70,26 @@ std::string absolute_move(TerminalPosition to) {
   return "\x1b[" + std::to_string(to.row) + ';' + std::to_string(to.column) + 'H';
 }
 
-std::string relative_move(TerminalPosition from, TerminalPosition to) {
+std::string relative_move(TerminalPosition from, TerminalPosition to, bool backspace_moves) {
   std::string move;
   if (to.row < from.row) move += "\x1b[" + count_parameter(from.row - to.row) + 'A';
   if (to.row > from.row) move += "\x1b[" + count_parameter(to.row - from.row) + 'B';
   if (to.column > from.column) move += "\x1b[" + count_parameter(to.column - from.column) + 'C';
-  if (to.column < from.column) move += "\x1b[" + count_parameter(from.column - to.column) + 'D';
+  const int left = from.column - to.column;
+  if (left > 0 && backspace_moves && left <= longest_backspace_move) {
+    move.append(static_cast<std::size_t>(left), '\b');
+  } else if (left > 0) {
+    move += "\x1b[" + count_parameter(left) + 'D';
+  }
   return move;
 }
 
 // The shortest move; empty when the cursor is already there.
-std::string cursor_move(std::optional<TerminalPosition> from, TerminalPosition to) {
+std::string cursor_move(std::optional<TerminalPosition> from, TerminalPosition to, bool backspace_moves) {
   if (from == to) return {};
   std::string absolute = absolute_move(to);
   if (!from) return absolute;
-  std::string relative = relative_move(*from, to);
+  std::string relative = relative_move(*from, to, backspace_moves);
   return relative.size() < absolute.size() ? relative : absolute;
 }
 
@@ -94,20 +100,24 @@ struct Update {
   std::string bytes;
   int cells_changed = 0;  // not counting unchanged cells sent again
   bool erased = false;
+  // The cursor left the row it was seen on: it would be seen jumping about
+  // unless it is hidden while the update draws.
+  bool cursor_jumps = false;
 };
 
 class UpdateWriter {
  public:
-  UpdateWriter(Update& update, const TerminalProfile& profile, int terminal_columns)
-      : update_(update), profile_(profile), terminal_columns_(terminal_columns) {}
+  UpdateWriter(Update& update, const TerminalProfile& profile, int terminal_rows, int terminal_columns)
+      : update_(update), profile_(profile), terminal_rows_(terminal_rows), terminal_columns_(terminal_columns),
+        seen_row_(update.state.cursor ? update.state.cursor->row : 0) {}
 
   // Erases in `background`: the whole terminal then shows blank cells of it.
   void erase(std::uint8_t background) {
     const auto attribute = static_cast<std::uint8_t>(background << 4);
-    append_sgr(update_.bytes, update_.state.sgr, attribute, true, profile_.colours);
+    append_sgr(update_.bytes, update_.state.sgr, attribute, true, profile_);
     update_.bytes += "\x1b[2J";
     update_.state.cells.fill(ShownCell{0x20, attribute});
-    update_.state.cursor.reset();  // some terminals home the cursor, others leave it
+    forget_cursor();  // some terminals home the cursor, others leave it
     update_.state.content_known = true;
     update_.erased = true;
   }
@@ -120,7 +130,7 @@ class UpdateWriter {
         const ShownCell cell = frame.cells[index_of(at)];
         if (update_.state.cells[index_of(at)] == cell) continue;
         reach(frame, at);
-        write_cell(at, cell);
+        write_cell(frame, at, cell);
         ++update_.cells_changed;
       }
     }
@@ -128,10 +138,12 @@ class UpdateWriter {
 
   void place_cursor(const Frame& frame) {
     if (!frame.cursor) return;
-    update_.bytes += cursor_move(update_.state.cursor, *frame.cursor);
-    update_.state.cursor = frame.cursor;
-    // PC ANSI terminals know no cursor shapes: the cursor stays theirs.
-    if (update_.state.half_block != frame.half_block && profile_.colours != ColourDepth::pc_ansi) {
+    if (update_.state.cursor != frame.cursor) {
+      // From a pending wrap only an absolute move is sure to land.
+      update_.bytes += cursor_move(update_.state.cursor, *frame.cursor, profile_.backspace_moves);
+      set_cursor(*frame.cursor);
+    }
+    if (update_.state.half_block != frame.half_block && profile_.cursor_shapes) {
       update_.bytes += frame.half_block ? "\x1b[2 q" : "\x1b[4 q";
       update_.state.half_block = frame.half_block;
     }
@@ -142,28 +154,48 @@ class UpdateWriter {
   }
 
  private:
+  bool bottom_right(TerminalPosition at) const {
+    return at.row >= terminal_rows_ && at.column >= terminal_columns_;
+  }
+
+  void set_cursor(TerminalPosition at) {
+    update_.state.cursor = at;
+    update_.state.wrap_to.reset();
+    if (seen_row_ != at.row) update_.cursor_jumps = true;
+  }
+
+  void forget_cursor() {
+    update_.state.cursor.reset();
+    update_.state.wrap_to.reset();
+    update_.cursor_jumps = true;
+  }
+
   // Brings the cursor to `at`: by a move, or by sending the unchanged cells
   // in between again when that is cheaper.
   void reach(const Frame& frame, TerminalPosition at) {
     const auto from = update_.state.cursor;
     if (from == at) return;
-    const std::string move = cursor_move(from, at);
+    // A glyph after one in the last column lands at the start of the next
+    // row by itself; the bottom-right cell is written with autowrap off,
+    // from a known place.
+    if (!from && update_.state.wrap_to == at && !bottom_right(at)) return;
+    const std::string move = cursor_move(from, at, profile_.backspace_moves);
     if (from && from->row == at.row && from->column < at.column &&
         at.column - from->column <= longest_resent_run &&
         resend_cost(frame, *from, at) < move.size() + sgr_cost(update_.state.sgr, frame, at)) {
       for (TerminalPosition p = *from; p.column < at.column; ++p.column) {
-        write_cell(p, frame.cells[index_of(p)]);
+        write_cell(frame, p, frame.cells[index_of(p)]);
       }
       return;
     }
     update_.bytes += move;
-    update_.state.cursor = at;
+    set_cursor(at);
   }
 
   std::size_t sgr_cost(SgrState sgr, const Frame& frame, TerminalPosition at) const {
     std::string scratch;
     const ShownCell cell = frame.cells[index_of(at)];
-    append_sgr(scratch, sgr, cell.attribute, is_blank(cell), profile_.colours);
+    append_sgr(scratch, sgr, cell.attribute, is_blank(cell), profile_);
     return scratch.size();
   }
 
@@ -175,28 +207,67 @@ class UpdateWriter {
     std::size_t glyphs = 0;
     for (TerminalPosition p = from; p.column < at.column; ++p.column) {
       const ShownCell cell = frame.cells[index_of(p)];
-      append_sgr(renditions, sgr, cell.attribute, is_blank(cell), profile_.colours);
+      append_sgr(renditions, sgr, cell.attribute, is_blank(cell), profile_);
       glyphs += glyph_size(cell.glyph, profile_.charset);
     }
     return renditions.size() + glyphs + sgr_cost(sgr, frame, at);
   }
 
-  void write_cell(TerminalPosition at, ShownCell cell) {
-    append_sgr(update_.bytes, update_.state.sgr, cell.attribute, is_blank(cell), profile_.colours);
+  // The attribute of the next glyph this update writes after `at`, when
+  // only blanks of the same background lie between: a blank that needs a
+  // new background can set that glyph's colours in the same sequence.
+  std::optional<std::uint8_t> next_glyph_attribute(const Frame& frame, TerminalPosition at) const {
+    constexpr int looked_ahead = 2 * base::screen_columns;
+    const std::uint8_t background = base::background_of(frame.cells[index_of(at)].attribute);
+    int index = (at.row - 1) * base::screen_columns + at.column;
+    for (int seen = 0; seen < looked_ahead && index < frame.rows * base::screen_columns; ++index) {
+      const TerminalPosition p{index / base::screen_columns + 1, index % base::screen_columns + 1};
+      if (p.column > frame.columns) continue;
+      ++seen;
+      const ShownCell cell = frame.cells[index_of(p)];
+      if (update_.state.cells[index_of(p)] == cell) continue;
+      if (base::background_of(cell.attribute) != background) return std::nullopt;
+      if (!is_blank(cell)) return cell.attribute;
+    }
+    return std::nullopt;
+  }
+
+  void write_cell(const Frame& frame, TerminalPosition at, ShownCell cell) {
+    const bool last_column = at.column >= terminal_columns_;
+    // Autowrap is wanted on for a free step to the next row, and must be
+    // off for the bottom-right cell, which would scroll the terminal.
+    if (last_column && bottom_right(at) && update_.state.autowrap != false) {
+      update_.bytes += autowrap_off;
+      update_.state.autowrap = false;
+    } else if (last_column && !bottom_right(at) && update_.state.autowrap != true) {
+      update_.bytes += autowrap_on;
+      update_.state.autowrap = true;
+    }
+    std::uint8_t attribute = cell.attribute;
+    bool blank = is_blank(cell);
+    const auto& sgr = update_.state.sgr;
+    if (blank && (!sgr.known || sgr.background != base::background_of(attribute))) {
+      if (const auto next = next_glyph_attribute(frame, at)) attribute = *next, blank = false;
+    }
+    append_sgr(update_.bytes, update_.state.sgr, attribute, blank, profile_);
     append_glyph(update_.bytes, cell.glyph, profile_.charset);
     update_.state.cells[index_of(at)] = cell;
-    // With autowrap off a write into the last column leaves the cursor in a
-    // place that terminals do not agree on.
-    if (at.column >= terminal_columns_) {
-      update_.state.cursor.reset();
-    } else {
-      update_.state.cursor = TerminalPosition{at.row, at.column + 1};
+    if (!last_column) {
+      set_cursor({at.row, at.column + 1});
+      return;
     }
+    // A write into the last column leaves the cursor in a place that
+    // terminals do not agree on; with autowrap on the next glyph goes to
+    // the start of the next row on all of them.
+    forget_cursor();
+    if (!bottom_right(at)) update_.state.wrap_to = TerminalPosition{at.row + 1, 1};
   }
 
   Update& update_;
   const TerminalProfile& profile_;
+  int terminal_rows_;
   int terminal_columns_;
+  int seen_row_;  // the row the cursor was on before the update; 0: not known
 };
 
 // No repaint after an erase can be shorter than this: the erase and one
@@ -226,15 +297,16 @@ std::uint8_t most_common_blank_background(const Frame& frame) {
 // The whole output of one render done one way: erasing first in a given
 // background, or not.
 Update make_update(const TerminalState& shown, const Frame& frame, const TerminalProfile& profile,
-                   int terminal_columns, std::optional<std::uint8_t> erase_background) {
-  Update update{shown, {}, 0, false};
-  UpdateWriter writer(update, profile, terminal_columns);
+                   int terminal_rows, int terminal_columns, std::optional<std::uint8_t> erase_background) {
+  Update update{shown, {}, 0, false, false};
+  UpdateWriter writer(update, profile, terminal_rows, terminal_columns);
   if (erase_background) writer.erase(*erase_background);
   update.state.row_offset = frame.row_offset;
   writer.write_changes(frame);
-  const bool hide_first = shown.cursor_visible != false &&
-                          (!frame.cursor || update.erased ||
-                           update.cells_changed > cells_drawn_with_cursor_shown);
+  // Typing, erasing and moving along the cursor's own row show the cursor
+  // moving as it would anyway; anything else is drawn with it hidden.
+  const bool jumps = update.erased || (update.cells_changed > 0 && update.cursor_jumps);
+  const bool hide_first = shown.cursor_visible != false && (!frame.cursor || jumps);
   if (hide_first) {
     update.bytes.insert(0, hide_cursor);
     update.state.cursor_visible = false;
@@ -256,6 +328,8 @@ void TerminalRenderer::set_size(int rows, int columns) {
 void TerminalRenderer::invalidate() {
   shown_.content_known = false;
   shown_.cursor.reset();
+  shown_.wrap_to.reset();
+  shown_.autowrap.reset();
   shown_.sgr = SgrState{};
   shown_.cursor_visible.reset();
   shown_.half_block.reset();
@@ -266,7 +340,7 @@ std::string TerminalRenderer::render(std::span<const std::uint8_t, base::cell_me
   const Frame frame = make_frame(cells, cursor, rows_, columns_, profile_.charset);
   std::optional<Update> update;
   auto consider = [&](std::optional<std::uint8_t> erase_background) {
-    Update candidate = make_update(shown_, frame, profile_, columns_, erase_background);
+    Update candidate = make_update(shown_, frame, profile_, rows_, columns_, erase_background);
     if (!update || candidate.bytes.size() < update->bytes.size()) update = std::move(candidate);
   };
   if (shown_.content_known && shown_.row_offset == frame.row_offset) consider(std::nullopt);
@@ -292,17 +366,19 @@ int TerminalRenderer::bottom_model_row(const CursorView& cursor) const {
 
 std::string TerminalRenderer::enter_sequence() {
   shown_.cursor_visible = false;
-  return std::string("\x1b[?7l") + hide_cursor;
+  return hide_cursor;
 }
 
 std::string TerminalRenderer::leave_sequence() {
   std::string bytes = "\x1b[0m\x1b[?7h";
   shown_.sgr = SgrState{true, std::nullopt, std::nullopt, false};
+  shown_.autowrap = true;
   if (last_cursor_) {
     bytes += absolute_move(*last_cursor_);
     shown_.cursor = last_cursor_;
+    shown_.wrap_to.reset();
   }
-  if (profile_.colours != ColourDepth::pc_ansi) bytes += "\x1b[0 q";
+  if (profile_.cursor_shapes) bytes += "\x1b[0 q";
   bytes += show_cursor;
   shown_.half_block.reset();
   shown_.cursor_visible = true;

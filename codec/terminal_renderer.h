@@ -3,10 +3,12 @@
 // terminal up to date. Pure: no I/O; the caller sends what it returns.
 //
 // Everything the renderer sends (ESC is 0x1B, CSI is ESC [):
-//   CSI ? 7 l        autowrap off, so that writing the last column never wraps
-//                    or scrolls (enter)
-//   CSI ? 7 h        autowrap on again (leave)
-//   CSI ? 25 l       hide the cursor: at start, for a bigger update, or when it goes hidden
+//   CSI ? 7 h        autowrap on: a glyph after the last column goes on at the
+//                    start of the next row (and leave)
+//   CSI ? 7 l        autowrap off, for the bottom-right cell, which would
+//                    otherwise scroll the terminal
+//   CSI ? 25 l       hide the cursor: at start, when it goes hidden, and while an
+//                    update draws away from the cursor's row
 //   CSI ? 25 h       show the cursor
 //   CSI 4 SP q       cursor shape: steady underline (the normal cursor)
 //   CSI 2 SP q       cursor shape: steady block (stands in for the insert cursor's half block)
@@ -14,6 +16,7 @@
 //   CSI r ; c H      move the cursor to row r, column c (CSI r H: column 1; CSI H: home)
 //   CSI n A / B      move the cursor up / down n rows (CSI A: one row)
 //   CSI n C / D      move the cursor right / left n columns (CSI C: one column)
+//   BS (0x08)        move the cursor left one column, where the terminal allows it
 //   CSI 2 J          erase the whole screen in the current background colour
 //   CSI ... m        rendition, parameters joined by ';':
 //                      0 reset, 5 blink on, 25 blink off,
@@ -25,10 +28,11 @@
 // No alternate screen, no scroll region, no erase-in-line, no CR or LF: the
 // cursor's position is always set by the moves above.
 //
-// To a PC ANSI terminal (ColourDepth::pc_ansi: the terminals of bulletin
-// board callers) only what those terminals know: the moves, CSI 2 J,
-// CSI ? 7 l/h, CSI ? 25 l/h, and renditions 0, 1 (the bright foregrounds),
-// 5, 30-37 and 40-47; no cursor shapes (the terminal keeps its own cursor).
+// The profile decides the rest: to a PC ANSI terminal (pc_ansi_profile: the
+// terminals of bulletin board callers) only what those terminals know: the
+// moves, CSI 2 J, CSI ? 7 l/h, CSI ? 25 l/h, and renditions 0, 1 (the bright
+// foregrounds), 5, 30-37 and 40-47; no cursor shapes (the terminal keeps its
+// own cursor).
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -70,6 +74,9 @@ struct TerminalState {
   int row_offset = 0;          // model row shown on terminal row 1, less one
   std::array<ShownCell, base::screen_rows * base::screen_columns> cells{};  // by terminal row and column
   std::optional<TerminalPosition> cursor;  // none: not known (after the last column, an erase)
+  std::optional<TerminalPosition> wrap_to;  // after the last column with autowrap on: where
+                                            // the next glyph lands
+  std::optional<bool> autowrap;            // none: not known
   SgrState sgr;
   std::optional<bool> cursor_visible;
   std::optional<bool> half_block;          // the cursor shape last set
@@ -98,8 +105,8 @@ class TerminalRenderer {
   // it is (the rows up to the cursor's are kept in view).
   int bottom_model_row(const CursorView& cursor) const;
 
-  // Sent once at the start: autowrap off, cursor hidden. The screen is not
-  // switched: what the program leaves on it stays there.
+  // Sent once at the start: cursor hidden. The screen is not switched: what
+  // the program leaves on it stays there.
   std::string enter_sequence();
   // Sent at every end: rendition reset, autowrap on, the cursor at the last
   // rendered cursor position, in the terminal's default shape, shown.

@@ -18,19 +18,23 @@ namespace {
 using testing_support::TerminalEmulator;
 using Cells = std::array<std::uint8_t, base::cell_memory_bytes>;
 
-constexpr TerminalProfile utf8_16{Charset::utf8, ColourDepth::ansi16, false};
-constexpr TerminalProfile utf8_truecolor{Charset::utf8, ColourDepth::truecolor, false};
-constexpr TerminalProfile cp437_16{Charset::cp437, ColourDepth::ansi16, true};
-constexpr TerminalProfile cp437_truecolor{Charset::cp437, ColourDepth::truecolor, true};
-constexpr TerminalProfile pc_ansi{Charset::cp437, ColourDepth::pc_ansi, true};
+TerminalProfile profile_of(const char* colorterm, const char* lang) {
+  return choose_terminal_profile({.term = "xterm", .colorterm = colorterm, .lang = lang});
+}
+
+const TerminalProfile utf8_16 = profile_of("", "C.UTF-8");
+const TerminalProfile utf8_truecolor = profile_of("truecolor", "C.UTF-8");
+const TerminalProfile cp437_16 = profile_of("", "en_US.IBM437");
+const TerminalProfile cp437_truecolor = profile_of("truecolor", "en_US.IBM437");
+const TerminalProfile pc_ansi = pc_ansi_profile();
+
+bool pc_ansi_terminal(const TerminalProfile& p) { return p == pc_ansi; }
 
 const char* profile_name(const TerminalProfile& p) {
-  if (p.colours == ColourDepth::pc_ansi) return "pc ansi";
+  if (pc_ansi_terminal(p)) return "pc ansi";
   if (p.charset == Charset::utf8) return p.colours == ColourDepth::ansi16 ? "utf8/16" : "utf8/24bit";
   return p.colours == ColourDepth::ansi16 ? "cp437/16" : "cp437/24bit";
 }
-
-bool pc_ansi_terminal(const TerminalProfile& p) { return p.colours == ColourDepth::pc_ansi; }
 
 Cells blank_cells(std::uint8_t attribute = 0x07) {
   Cells cells{};
@@ -177,9 +181,11 @@ TEST(TerminalRenderer, FirstRenderPaintsTheWholePicture) {
   }
 }
 
-// True when `out` holds a C0 byte (other than ESC starting a CSI sequence, and
-// BEL), DEL, or in UTF-8 a C1 control character.
-bool has_stray_control(std::string_view out, Charset charset) {
+// True when `out` holds a C0 byte (other than ESC starting a CSI sequence,
+// BEL, and BS as a move where the terminal allows it), DEL, or in UTF-8 a C1
+// control character.
+bool has_stray_control(std::string_view out, const TerminalProfile& profile) {
+  const Charset charset = profile.charset;
   for (std::size_t i = 0; i < out.size(); ++i) {
     const auto byte = static_cast<std::uint8_t>(out[i]);
     if (byte == 0x1B) {
@@ -187,7 +193,7 @@ bool has_stray_control(std::string_view out, Charset charset) {
       i += 2;
       while (i < out.size() && out[i] >= 0x20 && out[i] <= 0x3F) ++i;
       if (i >= out.size() || out[i] < 0x40 || out[i] > 0x7E) return true;
-    } else if ((byte < 0x20 && byte != 0x07) || byte == 0x7F) {
+    } else if ((byte < 0x20 && byte != 0x07 && !(byte == 0x08 && profile.backspace_moves)) || byte == 0x7F) {
       return true;
     } else if (charset == Charset::utf8 && byte == 0xC2 && i + 1 < out.size() &&
                static_cast<std::uint8_t>(out[i + 1]) < 0xA0) {
@@ -208,13 +214,12 @@ TEST(TerminalRenderer, NoCellByteReachesTheTerminalAsAControlByte) {
             static_cast<std::uint8_t>(attribute));
       }
       const std::string first = session.render(cells, CursorView{});
-      EXPECT_FALSE(has_stray_control(first, profile.charset));
+      EXPECT_FALSE(has_stray_control(first, profile));
       session.expect_shows(cells, CursorView{});
       // And one byte at a time, as typing would send them.
       for (int byte = 0; byte < 256; ++byte) {
         put(cells, 20, 10, std::string(1, static_cast<char>(byte)), static_cast<std::uint8_t>(attribute));
-        EXPECT_FALSE(has_stray_control(session.render(cells, CursorView{true, 20, 11, false}),
-                                       profile.charset))
+        EXPECT_FALSE(has_stray_control(session.render(cells, CursorView{true, 20, 11, false}), profile))
             << "byte " << byte;
       }
       session.expect_shows(cells, CursorView{true, 20, 11, false});
@@ -250,6 +255,19 @@ TEST(TerminalRenderer, TypingOneCharacterSendsOnlyItsGlyph) {
   }
 }
 
+TEST(TerminalRenderer, BackspaceAtTheEndIsBsBlankBs) {
+  for (const auto& profile : all_profiles) {
+    SCOPED_TRACE(profile_name(profile));
+    Session session(profile);
+    Cells cells = coloured_form();
+    put(cells, 4, 10, "ab", 0x07);
+    session.render(cells, CursorView{true, 4, 12, false});
+    put(cells, 4, 11, " ", 0x07);
+    EXPECT_EQ(session.render(cells, CursorView{true, 4, 11, false}), "\b \b");
+    session.expect_shows(cells, CursorView{true, 4, 11, false});
+  }
+}
+
 TEST(TerminalRenderer, ChoosesTheCheapestWayToEachChange) {
   struct Step {
     const char* name;
@@ -271,8 +289,8 @@ TEST(TerminalRenderer, ChoosesTheCheapestWayToEachChange) {
       {"blink on", 12, 4, "Q", 0x9E, "\x1b[5mQ"},
       {"blink off with both colours: reset", 12, 5, "P", 0x07, "\x1b[0;37;40mP"},
       {"blank in the current background: no rendition", 10, 20, " ", 0x0E, "\x1b[10;20H "},
-      {"last column, then the next change needs an absolute move", 13, 80, "E", 0x07,
-       "\x1b[13;80HE"},
+      {"last column, with autowrap on first, then the next change needs an absolute move", 13, 80, "E", 0x07,
+       "\x1b[13;80H\x1b[?7hE"},
       {"", 13, 79, "F", 0x07, "\x1b[13;79HF"},
   };
   Session session(utf8_16);
@@ -296,10 +314,13 @@ TEST(TerminalRenderer, CursorChangesAreSentOnlyWhenTheyChange) {
       {"shown for the first time", {true, 4, 10, false}, "\x1b[4;10H\x1b[4 q\x1b[?25h"},
       {"unchanged", {true, 4, 10, false}, ""},
       {"moved", {true, 4, 12, false}, "\x1b[2C"},
+      {"back by BS", {true, 4, 11, false}, "\b"},
+      {"back four: CSI D is as short", {true, 4, 7, false}, "\x1b[4D"},
+      {"right again", {true, 4, 12, false}, "\x1b[5C"},
       {"insert shape", {true, 4, 12, true}, "\x1b[2 q"},
       {"hidden", {false, 4, 12, true}, "\x1b[?25l"},
       {"hidden and moved: nothing to show", {false, 9, 1, true}, ""},
-      {"shown again, same shape", {true, 6, 10, true}, "\x1b[6;10H\x1b[?25h"},
+      {"shown again, same shape: down and back by BS", {true, 6, 10, true}, "\x1b[2B\b\b\x1b[?25h"},
       {"normal shape", {true, 6, 10, false}, "\x1b[4 q"},
   };
   Session session(utf8_16);
@@ -312,23 +333,37 @@ TEST(TerminalRenderer, CursorChangesAreSentOnlyWhenTheyChange) {
   }
 }
 
-TEST(TerminalRenderer, HidesTheCursorOnlyAroundBiggerUpdates) {
+// Typing, erasing and rewriting along the cursor's row show the cursor
+// moving as it would anyway; a change on another row would show it
+// jumping there and back, so it is hidden while that is drawn.
+TEST(TerminalRenderer, HidesTheCursorOnlyWhenItWouldJump) {
   const struct {
+    const char* name;
+    int row;
+    int first_column;
     int cells_changed;
     bool hidden;
-  } cases[] = {{1, false}, {4, false}, {5, true}, {40, true}};
+  } cases[] = {
+      {"one character typed at the cursor", 20, 10, 1, false},
+      {"a burst of 16 typed at the cursor", 20, 10, 16, false},
+      {"the rest of the row rewritten (an insert)", 20, 10, 60, false},
+      {"cells further along the row", 20, 30, 5, false},
+      {"one cell on another row", 5, 2, 1, true},
+      {"many cells on another row", 5, 2, 40, true},
+  };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.cells_changed);
+    SCOPED_TRACE(c.name);
     Session session(utf8_16);
     Cells cells = blank_cells();
     const CursorView cursor{true, 20, 10, false};
     session.render(cells, cursor);
-    for (int i = 0; i < c.cells_changed; ++i) put(cells, 5, 2 + 2 * i, "#", 0x07);
-    const std::string out = session.render(cells, cursor);
-    EXPECT_EQ(out.starts_with("\x1b[?25l"), c.hidden);
+    for (int i = 0; i < c.cells_changed; ++i) put(cells, c.row, c.first_column + i, "#", 0x07);
+    const CursorView after{true, 20, std::min(80, c.first_column + c.cells_changed), false};
+    const std::string out = session.render(cells, c.row == 20 ? after : cursor);
+    EXPECT_EQ(out.starts_with("\x1b[?25l"), c.hidden) << out;
     EXPECT_EQ(out.ends_with("\x1b[?25h"), c.hidden);
     EXPECT_EQ(std::count(out.begin(), out.end(), '#'), c.cells_changed);
-    session.expect_shows(cells, cursor);
+    session.expect_shows(cells, c.row == 20 ? after : cursor);
   }
 }
 
@@ -383,7 +418,7 @@ TEST(TerminalRenderer, InvalidateRepaintsEverything) {
     session.renderer.invalidate();
     session.terminal.scramble();  // what another program may have left
     const std::string out = session.render(form, cursor);
-    EXPECT_TRUE(out.starts_with("\x1b[?25l\x1b[0;"));
+    EXPECT_TRUE(out.starts_with("\x1b[?25l\x1b[0")) << out;  // hidden, then a reset
     session.expect_shows(form, cursor);
   }
 }
@@ -429,7 +464,7 @@ TEST(TerminalRenderer, ASmallerTerminalFollowsTheCursorRow) {
 
 TEST(TerminalRenderer, EnterAndLeave) {
   TerminalRenderer renderer(utf8_16);
-  EXPECT_EQ(renderer.enter_sequence(), "\x1b[?7l\x1b[?25l");
+  EXPECT_EQ(renderer.enter_sequence(), "\x1b[?25l");
   EXPECT_EQ(renderer.leave_sequence(), "\x1b[0m\x1b[?7h\x1b[0 q\x1b[?25h");
   renderer.render(blank_cells(), CursorView{false, 8, 1, false}, 0);
   EXPECT_EQ(renderer.leave_sequence(), "\x1b[0m\x1b[?7h\x1b[8H\x1b[0 q\x1b[?25h");

@@ -36,38 +36,39 @@ struct Wanted {
   bool blank;
 };
 
-bool wants_bold(const Wanted& wanted, ColourDepth depth) {
-  return depth == ColourDepth::pc_ansi && !wanted.blank && (wanted.foreground & 8) != 0;
+bool wants_bold(const Wanted& wanted, const TerminalProfile& profile) {
+  return profile.bright_as_bold && !wanted.blank && (wanted.foreground & 8) != 0;
 }
 
-// "0" and then everything the cell needs.
-std::string reset_parameters(const Wanted& wanted, ColourDepth depth) {
-  std::string parameters = "0";
-  if (wants_bold(wanted, depth)) add(parameters, "1");
-  if (!wanted.blank) add(parameters, foreground_parameter(wanted.foreground, depth));
-  add(parameters, background_parameter(wanted.background, depth));
-  if (!wanted.blank && wanted.blink) add(parameters, "5");
-  return parameters;
+// What a reset leaves in effect: a PC ANSI terminal's own light grey on
+// black, or the terminal's defaults, which may be anything.
+SgrState after_reset(const TerminalProfile& profile) {
+  SgrState state;
+  state.known = true;
+  if (profile.reset_grey_on_black) state.foreground = 7, state.background = 0;
+  return state;
 }
 
 // Only what differs from the known state; nothing when the change needs a
-// reset (the PC ANSI convention leaves bold and blink only that way).
-std::optional<std::string> change_parameters(const SgrState& state, const Wanted& wanted, ColourDepth depth) {
+// reset (a terminal without blink_off or with bright_as_bold leaves blink
+// and bold only that way).
+std::optional<std::string> change_parameters(const SgrState& state, const Wanted& wanted,
+                                             const TerminalProfile& profile) {
   std::string parameters;
-  const bool pc_ansi = depth == ColourDepth::pc_ansi;
   if (!wanted.blank && state.blink != wanted.blink) {
-    if (pc_ansi && !wanted.blink) return std::nullopt;
+    if (!profile.blink_off && !wanted.blink) return std::nullopt;
     add(parameters, wanted.blink ? "5" : "25");
   }
-  if (!wanted.blank && pc_ansi && state.bold != wants_bold(wanted, depth)) {
+  const bool bold = profile.bright_as_bold;
+  if (!wanted.blank && bold && state.bold != wants_bold(wanted, profile)) {
     if (state.bold) return std::nullopt;
     add(parameters, "1");
   }
-  const bool same_foreground = pc_ansi ? state.foreground && (*state.foreground & 7) == (wanted.foreground & 7)
-                                       : state.foreground == wanted.foreground;
-  if (!wanted.blank && !same_foreground) add(parameters, foreground_parameter(wanted.foreground, depth));
+  const bool same_foreground = bold ? state.foreground && (*state.foreground & 7) == (wanted.foreground & 7)
+                                    : state.foreground == wanted.foreground;
+  if (!wanted.blank && !same_foreground) add(parameters, foreground_parameter(wanted.foreground, profile.colours));
   if (state.background != wanted.background) {
-    add(parameters, background_parameter(wanted.background, depth));
+    add(parameters, background_parameter(wanted.background, profile.colours));
   }
   return parameters;
 }
@@ -88,27 +89,31 @@ std::string background_parameter(std::uint8_t colour, ColourDepth depth) {
 }
 
 void append_sgr(std::string& out, SgrState& state, std::uint8_t attribute, bool blank,
-                ColourDepth depth) {
+                const TerminalProfile& profile) {
   const Wanted wanted{base::foreground_of(attribute), base::background_of(attribute), base::blinks(attribute),
                       blank};
   if (state.known && state.background == wanted.background &&
       (blank || (state.foreground == wanted.foreground && state.blink == wanted.blink))) {
     return;  // the common case, without building any text
   }
-  const std::string reset = reset_parameters(wanted, depth);
-  const auto change = state.known ? change_parameters(state, wanted, depth) : std::nullopt;
+  const SgrState reset_state = after_reset(profile);
+  std::string reset = "0";
+  if (const auto rest = change_parameters(reset_state, wanted, profile); rest && !rest->empty()) {
+    reset += ';' + *rest;
+  }
+  const auto change = state.known ? change_parameters(state, wanted, profile) : std::nullopt;
   if (change && change->empty()) return;
   if (!change || reset.size() < change->size()) {
     out += "\x1b[" + reset + "m";
-    state = SgrState{true, std::nullopt, wanted.background, false, false};
+    state = reset_state;
   } else {
     out += "\x1b[" + *change + "m";
-    state.background = wanted.background;
   }
+  state.background = wanted.background;
   if (!blank) {
     state.foreground = wanted.foreground;
     state.blink = wanted.blink;
-    state.bold = wants_bold(wanted, depth);
+    state.bold = wants_bold(wanted, profile);
   }
 }
 

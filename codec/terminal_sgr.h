@@ -36,6 +36,6 @@ std::string background_parameter(std::uint8_t colour, ColourDepth depth);
 // `state`. For a blank glyph only the background matters. Appends nothing
 // when the rendition is already right.
 void append_sgr(std::string& out, SgrState& state, std::uint8_t attribute, bool blank,
-                ColourDepth depth);
+                const TerminalProfile& profile);
 
 }  // namespace qevnet::codec

@@ -47,57 +47,64 @@ TEST(AppendSgr, ChoosesTheShortestSequence) {
   const SgrState blinking_red_on_blue{true, 0x4, 0x1, true};
   const SgrState after_reset{true, std::nullopt, std::nullopt, false};
   const SgrState pc_bright_white{true, 0xF, 0x0, false, true};
+  TerminalProfile ansi16;
+  TerminalProfile truecolor;
+  truecolor.colours = ColourDepth::truecolor;
+  const TerminalProfile pc_ansi = pc_ansi_profile();
   struct Case {
     const char* name;
     SgrState state;
     std::uint8_t attribute;
     bool blank;
-    ColourDepth depth;
+    TerminalProfile profile;
     const char* expected;
   };
   const Case cases[] = {
-      {"unknown: reset and all colours", unknown, 0x07, false, ColourDepth::ansi16, "\x1b[0;37;40m"},
-      {"unknown, blink", unknown, 0x9E, false, ColourDepth::ansi16, "\x1b[0;93;44;5m"},
-      {"unknown, blank: background only", unknown, 0x1F, true, ColourDepth::ansi16, "\x1b[0;44m"},
-      {"same attribute: nothing", grey_on_black, 0x07, false, ColourDepth::ansi16, ""},
-      {"foreground only", grey_on_black, 0x0F, false, ColourDepth::ansi16, "\x1b[97m"},
-      {"background only", grey_on_black, 0x17, false, ColourDepth::ansi16, "\x1b[44m"},
-      {"blank ignores foreground", grey_on_black, 0x0E, true, ColourDepth::ansi16, ""},
-      {"blank ignores blink", grey_on_black, 0x80, true, ColourDepth::ansi16, ""},
-      {"blink on", grey_on_black, 0x87, false, ColourDepth::ansi16, "\x1b[5m"},
-      {"blink off alone", blinking_red_on_blue, 0x14, false, ColourDepth::ansi16, "\x1b[25m"},
+      {"unknown: reset and all colours", unknown, 0x07, false, ansi16, "\x1b[0;37;40m"},
+      {"unknown, blink", unknown, 0x9E, false, ansi16, "\x1b[0;5;93;44m"},
+      {"unknown, blank: background only", unknown, 0x1F, true, ansi16, "\x1b[0;44m"},
+      {"same attribute: nothing", grey_on_black, 0x07, false, ansi16, ""},
+      {"foreground only", grey_on_black, 0x0F, false, ansi16, "\x1b[97m"},
+      {"background only", grey_on_black, 0x17, false, ansi16, "\x1b[44m"},
+      {"blank ignores foreground", grey_on_black, 0x0E, true, ansi16, ""},
+      {"blank ignores blink", grey_on_black, 0x80, true, ansi16, ""},
+      {"blink on", grey_on_black, 0x87, false, ansi16, "\x1b[5m"},
+      {"blink off alone", blinking_red_on_blue, 0x14, false, ansi16, "\x1b[25m"},
       {"blink off and both colours: reset is shorter", blinking_red_on_blue, 0x07, false,
-       ColourDepth::ansi16, "\x1b[0;37;40m"},
+       ansi16, "\x1b[0;37;40m"},
       {"after reset the colours are the default: set both", after_reset, 0x07, false,
-       ColourDepth::ansi16, "\x1b[37;40m"},
-      {"truecolor foreground", grey_on_black, 0x06, false, ColourDepth::truecolor,
+       ansi16, "\x1b[37;40m"},
+      {"truecolor foreground", grey_on_black, 0x06, false, truecolor,
        "\x1b[38;2;170;85;0m"},
-      {"truecolor unknown", unknown, 0x07, false, ColourDepth::truecolor,
+      {"truecolor unknown", unknown, 0x07, false, truecolor,
        "\x1b[0;38;2;170;170;170;48;2;0;0;0m"},
       // PC ANSI terminals: bright is bold on 30-37; bold and blink end by a reset.
-      {"pc ansi unknown, bright", unknown, 0x1E, false, ColourDepth::pc_ansi, "\x1b[0;1;33;44m"},
-      {"pc ansi bright on", grey_on_black, 0x0F, false, ColourDepth::pc_ansi, "\x1b[1m"},
-      {"pc ansi another bright colour", pc_bright_white, 0x0C, false, ColourDepth::pc_ansi, "\x1b[31m"},
-      {"pc ansi bright off: reset", pc_bright_white, 0x07, false, ColourDepth::pc_ansi, "\x1b[0;37;40m"},
-      {"pc ansi blink off: reset", blinking_red_on_blue, 0x14, false, ColourDepth::pc_ansi, "\x1b[0;31;44m"},
-      {"pc ansi blink on", grey_on_black, 0x87, false, ColourDepth::pc_ansi, "\x1b[5m"},
-      {"pc ansi blank keeps bold", pc_bright_white, 0x10, true, ColourDepth::pc_ansi, "\x1b[44m"},
+      {"pc ansi unknown, bright", unknown, 0x1E, false, pc_ansi, "\x1b[0;1;33;44m"},
+      {"pc ansi bright on", grey_on_black, 0x0F, false, pc_ansi, "\x1b[1m"},
+      {"pc ansi another bright colour", pc_bright_white, 0x0C, false, pc_ansi, "\x1b[31m"},
+      {"pc ansi bright off: a reset is light grey on black", pc_bright_white, 0x07, false, pc_ansi, "\x1b[0m"},
+      {"pc ansi unknown, light grey on black: a reset alone", unknown, 0x07, false, pc_ansi, "\x1b[0m"},
+      {"pc ansi unknown, blank on black: a reset alone", unknown, 0x0E, true, pc_ansi, "\x1b[0m"},
+      {"pc ansi unknown, white on blue: no 37 after the reset", unknown, 0x1F, false, pc_ansi, "\x1b[0;1;44m"},
+      {"pc ansi blink off: reset", blinking_red_on_blue, 0x14, false, pc_ansi, "\x1b[0;31;44m"},
+      {"pc ansi blink on", grey_on_black, 0x87, false, pc_ansi, "\x1b[5m"},
+      {"pc ansi blank keeps bold", pc_bright_white, 0x10, true, pc_ansi, "\x1b[44m"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     SgrState state = c.state;
     std::string out;
-    append_sgr(out, state, c.attribute, c.blank, c.depth);
+    append_sgr(out, state, c.attribute, c.blank, c.profile);
     EXPECT_EQ(out, c.expected);
     EXPECT_TRUE(state.known);
     EXPECT_EQ(state.background, (c.attribute >> 4) & 7);
     if (!c.blank) {
       EXPECT_EQ(state.foreground, c.attribute & 0x0F);
       EXPECT_EQ(state.blink, (c.attribute & 0x80) != 0);
-      EXPECT_EQ(state.bold, c.depth == ColourDepth::pc_ansi && (c.attribute & 0x08) != 0);
+      EXPECT_EQ(state.bold, c.profile.bright_as_bold && (c.attribute & 0x08) != 0);
     }
     std::string again;  // the state now says what the terminal shows
-    append_sgr(again, state, c.attribute, c.blank, c.depth);
+    append_sgr(again, state, c.attribute, c.blank, c.profile);
     EXPECT_EQ(again, "");
   }
 }

@@ -3,11 +3,16 @@
 // a grid of (glyph, foreground, background, blink). It understands exactly
 // the sequences the renderer may send and records a problem for anything
 // else: a control byte, an unknown sequence, a glyph written at an unknown
-// cursor position or in colours that were never set, a move off the screen.
+// cursor position or in colours that were never set, a move off the screen,
+// a write into the bottom-right cell with autowrap on (which scrolls).
+// After a glyph in the last column with autowrap on, the next glyph goes to
+// the start of the next row, but where the cursor stands is left open
+// (terminals differ): only an absolute move may follow.
 // Glyphs are read with the published code page 437 chart, not the product's
 // table, so that the terminal shows what a real one would. As a PC ANSI
-// terminal it takes bold (SGR 1) for the bright foregrounds and reports
-// what such terminals do not know: 90-97, 22, 25 and cursor shapes.
+// terminal it takes bold (SGR 1) for the bright foregrounds, draws light
+// grey on black after a reset, and reports what such terminals do not
+// know: 90-97, 22, 25 and cursor shapes.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -41,6 +46,9 @@ class TerminalEmulator {
       } else if (byte == 0x07) {
         ++bells;
         ++pos;
+      } else if (byte == 0x08) {
+        backspace();
+        ++pos;
       } else if (byte < 0x20 || byte == 0x7F) {
         problem("control byte " + std::to_string(byte));
         ++pos;
@@ -57,6 +65,7 @@ class TerminalEmulator {
   void scramble() {
     for (auto& c : cells_) c = EmulatedCell{};
     cursor_row.reset(), cursor_column.reset();
+    wrap_to_row.reset();
     rendition_known = false;
     cursor_visible = true;
     cursor_shape = 0;
@@ -71,6 +80,7 @@ class TerminalEmulator {
 
   std::vector<std::string> problems;
   std::optional<int> cursor_row, cursor_column;  // none: unknown
+  std::optional<int> wrap_to_row;  // where the next glyph goes after the last column
   bool cursor_visible = true;
   bool autowrap = true;
   int cursor_shape = 0;  // the last DECSCUSR parameter
@@ -127,6 +137,7 @@ class TerminalEmulator {
       cursor_visible = s.final_byte == 'h';
     } else if (name == "?7l" || name == "?7h") {
       autowrap = s.final_byte == 'h';
+      wrap_to_row.reset();
     } else if (s.intermediates == " " && s.final_byte == 'q') {
       if (pc_ansi_) problem("a cursor shape sent to a PC ANSI terminal");
       cursor_shape = numbers(s.parameters)[0];
@@ -149,6 +160,7 @@ class TerminalEmulator {
   }
 
   void move_to(int row, int column, const std::string& name) {
+    wrap_to_row.reset();
     if (row < 1 || row > rows_ || column < 1 || column > columns_) {
       problem("move off the screen: " + name);
       cursor_row.reset(), cursor_column.reset();
@@ -171,11 +183,20 @@ class TerminalEmulator {
     move_to(row, column, name);
   }
 
+  void backspace() {
+    if (!cursor_row || !cursor_column) {
+      problem("BS from an unknown position");
+      return;
+    }
+    if (*cursor_column > 1) --*cursor_column;
+  }
+
   void erase(const std::string& parameters) {
     if (parameters != "2") problem("erase other than 2J: " + parameters);
     if (!rendition_known || !background_) problem("erase in an unknown background");
     for (auto& c : cells_) c = EmulatedCell{U' ', foreground_, background_, false};
     cursor_row.reset(), cursor_column.reset();  // some terminals home it, some don't
+    wrap_to_row.reset();
   }
 
   // The 16 colours by SGR colour number (1 red, 2 green, 4 blue; +8 bright).
@@ -199,6 +220,7 @@ class TerminalEmulator {
         blink_ = false;
         bold_ = false;
         foreground_index_ = -1;
+        if (pc_ansi_) foreground_ = sgr_rgb(7), background_ = sgr_rgb(0), foreground_index_ = 7;
       } else if (v == 1 || v == 22) {
         bold_ = v == 1;
       } else if (v == 5 || v == 25) {
@@ -252,6 +274,10 @@ class TerminalEmulator {
   }
 
   void write(char32_t glyph) {
+    if ((!cursor_row || !cursor_column) && wrap_to_row) {
+      cursor_row = *wrap_to_row, cursor_column = 1;
+      wrap_to_row.reset();
+    }
     if (!cursor_row || !cursor_column) {
       problem("glyph written at an unknown cursor position");
       return;
@@ -266,6 +292,8 @@ class TerminalEmulator {
     cells_[static_cast<std::size_t>((*cursor_row - 1) * columns_ + (*cursor_column - 1))] =
         EmulatedCell{glyph, shown_foreground, background_, blink_};
     if (*cursor_column == columns_) {
+      if (autowrap && *cursor_row == rows_) problem("bottom-right cell written with autowrap on");
+      if (autowrap && *cursor_row < rows_) wrap_to_row = *cursor_row + 1;
       cursor_row.reset(), cursor_column.reset();  // terminals differ here
     } else {
       ++*cursor_column;

@@ -42,11 +42,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider input(data, size);
   const std::uint8_t options = input.ConsumeIntegral<std::uint8_t>();
-  const codec::TerminalProfile profile{
-      (options & 1) ? codec::Charset::cp437 : codec::Charset::utf8,
-      (options & 2) ? codec::ColourDepth::truecolor
-                    : (options & 8) ? codec::ColourDepth::pc_ansi : codec::ColourDepth::ansi16,
-      (options & 4) != 0};
+  codec::TerminalFacts facts;
+  facts.colorterm = (options & 2) ? "truecolor" : "";
+  facts.lang = (options & 1) ? "en_US.IBM437" : "C.UTF-8";
+  facts.door = (options & 8) != 0;
+  const codec::TerminalProfile profile = codec::choose_terminal_profile(facts);
   const int rows = input.ConsumeIntegralInRange(1, 40);
   const int columns = input.ConsumeIntegralInRange(1, 120);
   const int cursor_cell = input.ConsumeIntegralInRange(0, 1999);

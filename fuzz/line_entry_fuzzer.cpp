@@ -46,8 +46,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FuzzedDataProvider input(data, size);
   const std::uint8_t options = input.ConsumeIntegral<std::uint8_t>();
   const bool cp437 = options & 1;
-  const codec::TerminalProfile profile{cp437 ? codec::Charset::cp437 : codec::Charset::utf8,
-                                          codec::ColourDepth::ansi16, (options & 2) != 0};
+  codec::TerminalProfile profile;
+  profile.charset = cp437 ? codec::Charset::cp437 : codec::Charset::utf8;
+  profile.pc_ansi_keys = (options & 2) != 0;
   TextScreen screen = fuzz::painted_screen();
   console::set_cursor(screen, input.ConsumeIntegralInRange(1, 25), input.ConsumeIntegralInRange(1, 80));
   codec::KeyDecoder decoder(cp437 ? codec::InputCharset::cp437 : codec::InputCharset::utf8,

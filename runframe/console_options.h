@@ -17,9 +17,6 @@ enum class ScreenKind {
 struct ConsoleOptions {
   codec::TerminalProfile profile;
   ScreenKind screen = ScreenKind::painted;
-  // Plain lines: whether BS moves the cursor back over the line (not on a
-  // dumb terminal, where only the end of a line can change).
-  bool plain_cursor_moves = true;
   bool telnet = false;                              // the console speaks the telnet protocol
   bool door_caller = false;     // a board's caller: 0x7F is Backspace, CR NUL is one Enter
   bool utf8_keys_too = false;   // code page 437, but a UTF-8 character sent whole is read as that

@@ -81,7 +81,7 @@ void open_display(Display& display, const platform::Endpoint& screen, const plat
   platform::prepare_writes(display.endpoint);
   if (screen.kind != platform::EndpointKind::none) {
     if (options.screen == ScreenKind::plain) {
-      display.plain.emplace(options.profile.charset, options.plain_cursor_moves);
+      display.plain.emplace(options.profile);
     } else {
       display.renderer.emplace(options.profile);
       fit_to_terminal(display);

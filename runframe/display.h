@@ -1,6 +1,6 @@
 #pragma once
 // The display: the terminal that shows the text screen. It is entered once
-// (raw mode, autowrap off), brought up to date from the cell memory at every
+// (raw mode, cursor hidden), brought up to date from the cell memory at every
 // flush, redrawn whole after a resize or a stop, and given back at every end;
 // a crash gives it back too.
 #include <optional>

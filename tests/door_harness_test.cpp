@@ -147,7 +147,7 @@ TEST(VtermCaller, ShowsTheDoorsScreenCellByCell) {
   EXPECT_TRUE(grid.at(2, 6).blink);
   EXPECT_EQ(grid.at(2, 6).foreground, Colour::indexed(1));
   EXPECT_EQ(grid.at(2, 6).background, Colour::indexed(7));
-  EXPECT_EQ(grid.at(2, 5).foreground, Colour{}) << "reset between the two";
+  EXPECT_EQ(grid.at(2, 5).foreground, Colour::indexed(7)) << "reset between the two: the terminal's own grey";
   for (int colour = 0; colour < 8; ++colour) {
     SCOPED_TRACE("colour " + std::to_string(colour));
     const Cell& x = grid.at(3, 1 + colour);

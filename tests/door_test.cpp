@@ -31,15 +31,18 @@ BoardOptions qevnet_board(const TempDir& dir, std::vector<std::string> more_argu
 
 // Why a PC ANSI terminal's cell does not show `character` in `attribute`:
 // the bright foregrounds come as bold over the eight colours.
+// A reset brings back such a terminal's own light grey on black.
 std::optional<std::string> door_cell_mismatch(const Cell& cell, std::uint8_t character, std::uint8_t attribute) {
   const bool blank = character == 0x00 || character == 0x20;
   const Colour background = Colour::indexed(ansi_index((attribute >> 4) & 7));
-  if (cell.background != background) return "background " + describe(cell.background);
+  const Colour shown_background = cell.background == Colour{} ? Colour::indexed(0) : cell.background;
+  const Colour shown_foreground = cell.foreground == Colour{} ? Colour::indexed(7) : cell.foreground;
+  if (shown_background != background) return "background " + describe(cell.background);
   if (blank) return std::nullopt;
   // The control-range glyphs go as their printable look-alikes.
   const char32_t glyph = cp437_chart[codec::raw_cp437_byte(character)];
   if (cell.glyph != glyph) return "glyph " + std::to_string(static_cast<unsigned>(cell.glyph));
-  if (cell.foreground != Colour::indexed(ansi_index(attribute & 7))) return "foreground " + describe(cell.foreground);
+  if (shown_foreground != Colour::indexed(ansi_index(attribute & 7))) return "foreground " + describe(cell.foreground);
   if (cell.bold != ((attribute & 8) != 0)) return cell.bold ? "bold" : "not bold";
   if (cell.blink != ((attribute & 0x80) != 0)) return cell.blink ? "blinking" : "not blinking";
   return std::nullopt;

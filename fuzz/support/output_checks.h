@@ -25,9 +25,10 @@ using codec::testing_support::TerminalEmulator;
   std::abort();
 }
 
-// Outside ESC [ parameters intermediates final, no byte below 0x20 nor 0x7F;
-// BEL only when bells were asked for, and at most once.
-inline void check_no_stray_controls(std::string_view out, int bells) {
+// Outside ESC [ parameters intermediates final, no byte below 0x20 nor 0x7F
+// but BS (a move left) where the terminal allows it; BEL only when bells
+// were asked for, and at most once.
+inline void check_no_stray_controls(std::string_view out, int bells, bool backspace_moves) {
   int bells_seen = 0;
   for (std::size_t i = 0; i < out.size(); ++i) {
     const auto byte = static_cast<std::uint8_t>(out[i]);
@@ -38,6 +39,8 @@ inline void check_no_stray_controls(std::string_view out, int bells) {
       if (i >= out.size() || out[i] < 0x40 || out[i] > 0x7E) fail("unfinished escape sequence");
     } else if (byte == 0x07) {
       if (++bells_seen > 1 || bells == 0) fail("bell not asked for");
+    } else if (byte == 0x08 && backspace_moves) {
+      continue;
     } else if (byte < 0x20 || byte == 0x7F) {
       fail("control byte " + std::to_string(byte) + " in the output");
     }
@@ -99,10 +102,10 @@ inline std::string first_mismatch(const TerminalEmulator& terminal,
 struct CheckedTerminal {
   CheckedTerminal(codec::TerminalProfile profile, int rows, int columns)
       : profile(profile), renderer(profile),
-        terminal(rows, columns, profile.charset, profile.colours == codec::ColourDepth::pc_ansi) {
+        terminal(rows, columns, profile.charset, profile == codec::pc_ansi_profile()) {
     renderer.set_size(rows, columns);
     const std::string enter = renderer.enter_sequence();
-    check_no_stray_controls(enter, 0);
+    check_no_stray_controls(enter, 0, profile.backspace_moves);
     terminal.feed(enter);
   }
 
@@ -111,7 +114,7 @@ struct CheckedTerminal {
   void render(std::span<const std::uint8_t, base::cell_memory_bytes> cells,
               const codec::CursorView& cursor, int bells, bool compare = true) {
     const std::string out = renderer.render(cells, cursor, bells);
-    check_no_stray_controls(out, bells);
+    check_no_stray_controls(out, bells, profile.backspace_moves);
     terminal.feed(out);
     if (!terminal.problems.empty()) fail("terminal: " + terminal.problems.front());
     if (!compare) return;

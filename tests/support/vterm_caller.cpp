@@ -21,9 +21,11 @@ constexpr unsigned char IAC = 255, DONT = 254, DO = 253, WONT = 252, WILL = 251,
                         SE = 240;
 constexpr int ECHO = 1, SGA = 3;
 
+// A PC ANSI terminal's own colours, which a reset brings back, are light
+// grey on black.
 Colour colour_of(const VTermColor& colour, bool foreground) {
   if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&colour) : VTERM_COLOR_IS_DEFAULT_BG(&colour)) {
-    return {};
+    return Colour::indexed(foreground ? 7 : 0);
   }
   if (VTERM_COLOR_IS_INDEXED(&colour)) return Colour::indexed(colour.indexed.idx);
   return Colour::rgb(static_cast<std::uint32_t>(colour.rgb.red) << 16 |
