@@ -2,6 +2,9 @@
 // Which console the run gets and how it uses it, from the command line and
 // the environment: the shell's terminal with a painted screen, or plain
 // lines (TERM=dumb, --plain).
+#include <string>
+#include <vector>
+
 #include "cli/command_line.h"
 #include "codec/terminal_profile.h"
 #include "platform/endpoints.h"
