@@ -245,7 +245,10 @@ TEST(DoorBoards, AUtf8CallersKeysAreStoredInCodePage437) {
     program.type(c.typed);
     EXPECT_TRUE(program.read_until(c.echoed, 5s)) << "echo";
     program.type(std::string_view("\r\0", 2));
-    ASSERT_TRUE(program.read_until("\x1b[6;10H", 5s)) << "no second field";
+    // The second field's echo (the way the cursor gets there depends on
+    // where the first answer left it).
+    program.type("~");
+    ASSERT_TRUE(program.read_until("~", 5s)) << "no second field";
     ::kill(program.pid(), SIGTERM);  // ends the run in order; the answers stay
     ASSERT_TRUE(program.wait_for_exit(10s));
     EXPECT_EQ(read_file(dir / "QEVNET.APP"), records({c.stored}));
