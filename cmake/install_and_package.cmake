@@ -2,6 +2,11 @@
 # of it (`make package`). Included at the end of the top-level CMakeLists.
 install(TARGETS qevnet qevnet-form qevnet-apps RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES demo/QEVNET.DAT demo/qevnet-form.txt DESTINATION ${CMAKE_INSTALL_DATADIR}/qevnet)
+# One drop file of each kind the door reads, for a sysop to compare with
+# what a board writes (run by hand, each starts the form on the terminal).
+install(FILES demo/examples/DOOR32.SYS demo/examples/DOOR.SYS demo/examples/DORINFO1.DEF demo/examples/CHAIN.TXT
+              demo/examples/CALLINFO.BBS demo/examples/SFDOORS.DAT
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/qevnet/examples)
 
 # The installed programs are stripped even without --strip: a board that runs
 # one process per caller has no use for the symbols, and the default build

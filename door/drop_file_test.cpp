@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -484,6 +485,24 @@ TEST(ReadDropFile, ReadsAFileAndTellsWhyOneCannotBeRead) {
     ASSERT_TRUE(std::holds_alternative<DropFileProblem>(result));
     EXPECT_EQ(std::get<DropFileProblem>(result).line, 0);
     EXPECT_EQ(std::get<DropFileProblem>(result).what, c.what);
+  }
+}
+
+// The sample drop files that are installed: each is read as the door reads
+// its kind, for the same caller.
+TEST(ReadDropFile, TheSampleDropFilesGiveTheirCaller) {
+  const char* source_dir = std::getenv("QEVNET_SOURCE_DIR");
+  ASSERT_TRUE(source_dir) << "QEVNET_SOURCE_DIR is not set";
+  for (const char* name : {"DOOR32.SYS", "DOOR.SYS", "DORINFO1.DEF", "CHAIN.TXT", "CALLINFO.BBS", "SFDOORS.DAT"}) {
+    SCOPED_TRACE(name);
+    const auto result = read_drop_file(std::string(source_dir) + "/demo/examples/" + name);
+    ASSERT_TRUE(std::holds_alternative<DoorInfo>(result)) << std::get<DropFileProblem>(result).what;
+    const DoorInfo& info = std::get<DoorInfo>(result);
+    EXPECT_EQ(info.real_name, "Ada Lovelace");
+    EXPECT_EQ(info.time_left, minutes(60));
+    EXPECT_EQ(info.emulation, Emulation::ansi);
+    EXPECT_TRUE(info.remote);
+    EXPECT_EQ(info.descriptor, -1) << "runs on the terminal it is started on";
   }
 }
 

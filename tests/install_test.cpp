@@ -67,6 +67,12 @@ const std::set<std::string> installed_files = {
     "share/man/man1/qevnet-apps.1",
     "share/qevnet/QEVNET.DAT",
     "share/qevnet/qevnet-form.txt",
+    "share/qevnet/examples/DOOR32.SYS",
+    "share/qevnet/examples/DOOR.SYS",
+    "share/qevnet/examples/DORINFO1.DEF",
+    "share/qevnet/examples/CHAIN.TXT",
+    "share/qevnet/examples/CALLINFO.BBS",
+    "share/qevnet/examples/SFDOORS.DAT",
 };
 
 const std::regex version_line(R"(qevnet [0-9]+\.[0-9]+( \(commit [0-9a-f]{12}(-modified)?\))?\n)");
