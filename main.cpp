@@ -2,14 +2,18 @@
 // then hands the run of the membership form to the run frame.
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <variant>
 
 #include "cli/command_line.h"
 #include "cli/console_choice.h"
 #include "cli/door_console.h"
+#include "cli/run_log_entries.h"
 #include "formfill/fill_form.h"
 #include "formfill/settings.h"
+#include "base/escaped_text.h"
 #include "platform/endpoints.h"
+#include "platform/log_file.h"
 #include "runframe/fatal_report.h"
 #include "runframe/start_program.h"
 
@@ -29,20 +33,37 @@ int main(int argc, char** argv) {
     return 0;
   }
   const formfill::Settings& settings = *read.settings;
+  // --log: the operator's log is that file, whatever standard error is.
+  std::optional<platform::Endpoint> log_file;
+  if (command_line.log_file) {
+    auto opened = platform::open_log_file(*command_line.log_file);
+    if (const auto* reason = std::get_if<std::string>(&opened)) {
+      std::fprintf(stderr, "qevnet: cannot open the log '%s': %s\n", base::escaped_text(*command_line.log_file).c_str(),
+                   reason->c_str());
+      return cli::exit_usage;
+    }
+    log_file = std::get<platform::Endpoint>(opened);
+  }
   cli::ConsoleChoice console;
   if (command_line.door_file) {
     // A drop file that cannot be used: nothing drawn, no file written.
     auto door = cli::door_console(command_line, *command_line.door_file);
     if (const auto* message = std::get_if<std::string>(&door)) {
       std::fprintf(stderr, "%s\n", message->c_str());
+      if (log_file) runframe::log_line(*log_file, message->substr(message->find(' ') + 1));
       return cli::exit_usage;
     }
     console = std::get<cli::ConsoleChoice>(std::move(door));
-    for (const std::string& note : console.notes) runframe::log_line(console.endpoints.log, note);
   } else {
     console = cli::shell_console(command_line);
   }
-  return runframe::start_program(console.endpoints, console.options, [&settings](runframe::RunFrame& frame) {
-    formfill::fill_form(frame, formfill::membership_form(), settings);
-  });
+  if (log_file) console.endpoints.log = *log_file;
+  const platform::Endpoint log = console.endpoints.log;
+  const base::RunCaller caller = console.caller;
+  cli::log_run_start(log, caller);
+  for (const std::string& note : console.notes) runframe::log_line(log, note);
+  return runframe::start_program(
+      console.endpoints, console.options,
+      [&settings](runframe::RunFrame& frame) { formfill::fill_form(frame, formfill::membership_form(), settings); },
+      [&log, &caller](const runframe::RunEnd& end) { cli::log_run_end(log, caller, end); });
 }

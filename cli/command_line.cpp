@@ -158,6 +158,10 @@ CommandLine parse_command_line(int argc, char* argv[]) {
                                      optarg);
           }
           break;
+        case OptionId::log:
+          if (*optarg == '\0') refusal = refusal_naming("option ", long_form(*option), " needs a value");
+          parsed.log_file = optarg;
+          break;
         case OptionId::charset:
           parsed.charset = charset_named(optarg);
           if (!parsed.charset) refusal = refusal_naming("option --charset takes cp437 or utf8, not ", optarg);

@@ -26,6 +26,7 @@ struct CommandLine {
   std::optional<std::chrono::milliseconds> idle;  // --idle MINUTES
   bool plain = false;                    // --plain
   std::optional<CharsetChoice> charset;  // --charset SET; none: the locale's, or a door's
+  std::optional<std::string> log_file;   // --log FILE; none: standard error when it is no terminal
 };
 
 inline constexpr int exit_success = 0;

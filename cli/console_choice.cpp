@@ -38,7 +38,7 @@ codec::Charset charset_of(CharsetChoice choice) {
 
 ConsoleChoice shell_console(const CommandLine& command_line) {
   return {platform::standard_endpoints(),
-          console_options(command_line, codec::choose_terminal_profile(terminal_facts(command_line))), {}};
+          console_options(command_line, codec::choose_terminal_profile(terminal_facts(command_line))), {}, {}};
 }
 
 }  // namespace qevnet::cli

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/run_log.h"
 #include "cli/command_line.h"
 #include "codec/terminal_profile.h"
 #include "platform/endpoints.h"
@@ -16,6 +17,7 @@ struct ConsoleChoice {
   platform::ConsoleEndpoints endpoints;
   runframe::ConsoleOptions options;
   std::vector<std::string> notes;  // lines for the operator's log, said as the run starts
+  base::RunCaller caller;          // who the run is for, as a board's drop file says
 };
 
 // What the process environment says about the terminal (TERM, COLORTERM

@@ -77,8 +77,12 @@ std::variant<ConsoleChoice, std::string> console_for(const CommandLine& command_
   if (!link.refusal.empty()) return door::problem_message(drop_file, {descriptor_line, link.refusal});
   const auto endpoints = platform::door_endpoints(link.link, door.descriptor);
   if (!endpoints) return door::problem_message(drop_file, {0, "cannot be used: standard input or output is closed"});
-  ConsoleChoice choice{*endpoints, {}, {}};
+  ConsoleChoice choice{*endpoints, {}, {}, {}};
   if (!link.note.empty()) choice.notes.push_back(link.note);
+  // Node 0 and empty names are what a drop file that does not say leaves.
+  if (door.node != 0) choice.caller.node = door.node;
+  if (!door.real_name.empty()) choice.caller.name = door.real_name;
+  if (!door.handle.empty()) choice.caller.handle = door.handle;
   auto& options = choice.options;
   // Bulletin board callers' terminals: raw code page 437, PC ANSI keys and
   // colours, whatever TERM the board left in the environment.

@@ -14,6 +14,8 @@ std::span<const OptionSpec> option_table() {
        "ask each field on a line of its own; paint no form"},
       {OptionId::charset, "charset", 0, OptionArgument::required, "SET",
        "the terminal's characters: cp437 or utf8 (doors cp437)"},
+      {OptionId::log, "log", 0, OptionArgument::required, "FILE",
+       "append the run log and the operator's notes to FILE"},
   };
   return table;
 }

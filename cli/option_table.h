@@ -7,7 +7,7 @@
 
 namespace qevnet::cli {
 
-enum class OptionId { help, version, door, idle, plain, charset };
+enum class OptionId { help, version, door, idle, plain, charset, log };
 
 enum class OptionArgument { none, required };
 

@@ -1,0 +1,157 @@
+// The run log of the real program: one line when a run starts and one when
+// it ends, for every way a run ends, naming how many records it wrote and
+// where they start in which file; read back by qevnet-apps.
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/form_cells.h"
+#include "tests/support/process.h"
+#include "tests/support/pty_program.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/terminal_test.h"
+#include "tests/support/tmux_terminal.h"
+
+namespace qevnet::tests {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+std::string identity_of(const fs::path& file) {
+  struct stat status {};
+  if (::stat(file.c_str(), &status) != 0) return "none";
+  return std::to_string(status.st_dev) + ":" + std::to_string(status.st_ino);
+}
+
+const std::string timestamp = R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ)";
+
+// `text` as a regular expression that matches just it.
+std::string literal(const std::string& text) {
+  return std::regex_replace(text, std::regex(R"([\\"\[\]()|.*+?^$])"), "\\$&");
+}
+
+// A piped run to its end: its process id and exit status.
+std::pair<pid_t, int> piped_run(const fs::path& dir, const std::vector<std::string>& arguments,
+                                const std::string& input) {
+  write_file(dir / "input", input);
+  ChildSpec program;
+  program.argv = {qevnet_binary().string()};
+  program.argv.insert(program.argv.end(), arguments.begin(), arguments.end());
+  program.environment = program_environment();
+  program.working_directory = dir;
+  program.stdin_file = dir / "input";
+  program.stdout_file = dir / "stdout";
+  program.stderr_file = dir / "stderr";
+  const pid_t pid = spawn_child(program);
+  return {pid, wait_child(pid, 20s).value_or(-1)};
+}
+
+// A run on a terminal that gets one answer, then what `end` does to it.
+pid_t terminal_run(const fs::path& dir, const std::vector<std::string>& arguments,
+                   const std::function<void(PtyProgram&)>& end) {
+  std::vector<std::string> argv = {qevnet_binary().string()};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  PtyProgram program(argv, program_environment(), dir, dir / "stderr");
+  EXPECT_TRUE(program.read_until("\x1b[4;10H", 5s)) << "no first field";
+  program.type("one\r");
+  EXPECT_TRUE(program.read_until("\x1b[6;10H", 5s)) << "no second field";
+  end(program);
+  EXPECT_EQ(program.wait_for_exit(10s), 0);
+  return program.pid();
+}
+
+void write_door_sys(const fs::path& dir, int seconds_left) {
+  std::vector<std::string> lines(52, "0");
+  lines[0] = "COM0:";
+  lines[3] = "3";              // node
+  lines[9] = "Ada \"Lovelace\"";  // the caller's real name
+  lines[17] = std::to_string(seconds_left);
+  lines[19] = "GR";
+  lines[20] = "25";
+  std::string door_sys;
+  for (const auto& line : lines) door_sys += line + "\r\n";
+  write_file(dir / "DOOR.SYS", door_sys);
+}
+
+// Every way a run ends, each with the end line it must leave; the start
+// line comes first, with the same process id.
+TEST(RunLog, EveryEndLeavesItsLine) {
+  struct Case {
+    const char* name;
+    std::string old_file;  // QEVNET.APP before the run
+    std::function<pid_t(const fs::path&)> run;
+    std::string caller;  // what both lines say of the caller
+    std::string end;     // the end line between "end " and " records="
+    int records;
+    long offset;
+  };
+  const std::string end_marked = std::string(99, 'x') + "\x1A";  // an older tool's file: the records go over the mark
+  const Case cases[] = {
+      {"completed", end_marked,
+       [](const fs::path& dir) {
+         return piped_run(dir, {"--log", "run.log"}, "1\r2\r3\r4\r5\r6\r7\r8\r9\r").first;
+       },
+       "", "reason=completed", 9, 99},
+      {"break", "",
+       [](const fs::path& dir) { return piped_run(dir, {"--log", "run.log"}, "a\rb\r\x03").first; }, "",
+       "reason=break", 2, 0},
+      {"error", "\"earlier\"\r\n",
+       [](const fs::path& dir) { return piped_run(dir, {"--log", "run.log"}, "a\rb\rc\r").first; }, "",
+       "reason=error error=62 cause=\"Input past end of file\"", 3, 11},
+      {"hang-up", "",
+       [](const fs::path& dir) {
+         return terminal_run(dir, {"--log", "run.log"}, [](PtyProgram& p) { ::kill(p.pid(), SIGHUP); });
+       },
+       "", "reason=hang-up", 1, 0},
+      {"signal", "",
+       [](const fs::path& dir) {
+         return terminal_run(dir, {"--log", "run.log"}, [](PtyProgram& p) { ::kill(p.pid(), SIGTERM); });
+       },
+       "", "reason=signal signal=TERM", 1, 0},
+      {"idle", "",
+       [](const fs::path& dir) { return terminal_run(dir, {"--log", "run.log", "--idle", "0.02"}, [](PtyProgram&) {}); },
+       "", "reason=idle", 1, 0},
+      {"time left", "",
+       [](const fs::path& dir) {
+         write_door_sys(dir, 4);
+         return terminal_run(dir, {"--door", (dir / "DOOR.SYS").string(), "--log", "run.log"}, [](PtyProgram&) {});
+       },
+       " node=3 name=\"Ada \\\"Lovelace\\\"\"", "reason=time-left", 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    fs::copy_file(sample_form_path(), dir / "QEVNET.DAT");
+    if (!c.old_file.empty()) write_file(dir / "QEVNET.APP", c.old_file);
+    const pid_t pid = c.run(dir.path());
+    const std::string tag = " qevnet\\[" + std::to_string(pid) + "\\] ";
+    const std::string caller = literal(c.caller);
+    const std::regex expected(timestamp + tag + "start" + caller + "\n" + timestamp + tag + "end " + literal(c.end) +
+                              " records=" + std::to_string(c.records) + " offset=" + std::to_string(c.offset) +
+                              " file=" + identity_of(dir / "QEVNET.APP") + caller + "\n");
+    const std::string log = read_file(dir / "run.log");
+    // The error's own line may stand between them; the run's two lines are what counts.
+    std::string run_lines;
+    for (std::size_t at = 0; at < log.size();) {
+      const auto end = log.find('\n', at);
+      const std::string line = log.substr(at, end - at + 1);
+      if (line.rfind("qevnet: ", 0) != 0) run_lines += line;
+      at = end == std::string::npos ? log.size() : end + 1;
+    }
+    EXPECT_TRUE(std::regex_match(run_lines, expected)) << log;
+    EXPECT_EQ(read_file(dir / "stderr").find("qevnet["), std::string::npos) << "the lines went to the log only";
+  }
+}
+
+}  // namespace
+}  // namespace qevnet::tests
