@@ -13,6 +13,7 @@
 
 #include "tests/support/process.h"
 #include "tests/support/pty_program.h"
+#include "tests/support/run_log_lines.h"
 #include "tests/support/telnet_client.h"
 #include "tests/support/terminal_test.h"
 #include "tests/support/test_board.h"
@@ -137,7 +138,7 @@ TEST(DoorBoards, EveryKindOfDropFileBehindTheBoard) {
     expect_closing_and_end(board, caller);
     EXPECT_EQ(read_file(dir / "QEVNET.APP"), records(answers_up_to(field_count)));
     EXPECT_EQ(caller.bells(), 0) << "no Enter rang the bell";
-    const std::string log = read_file(board.run(1).stderr_file);
+    const std::string log = without_run_lines(read_file(board.run(1).stderr_file));
     if (c.log.empty()) {
       EXPECT_EQ(log, "");
     } else {
@@ -159,7 +160,7 @@ TEST(DoorBoards, ADoorSysForARemoteCallerRunsOnTheDoorsTerminal) {
     program.type(nine_answers_with_cr_nul());
     ASSERT_NO_FATAL_FAILURE(expect_closing_and_end(program));
     EXPECT_EQ(read_file(dir / "QEVNET.APP"), records(answers_up_to(field_count)));
-    EXPECT_EQ(read_file(dir / "stderr.txt"), "");
+    EXPECT_EQ(without_run_lines(read_file(dir / "stderr.txt")), "");
   }
 }
 
