@@ -80,27 +80,6 @@ TEST_F(ErrorScreen, FileSizeLimitEndsOnTheErrorScreenLikeAFullDisk) {
   expect_terminal_restored();
 }
 
-// A terminal closed or a kill sent while the applicant thinks: the run ends
-// in order, with the terminal as it was before.
-TEST_F(ErrorScreen, TerminationWhileWaitingInTheFirstFieldRestoresTheTerminal) {
-  for (const int signal_number : {SIGTERM, SIGHUP}) {
-    SCOPED_TRACE(signal_number == SIGTERM ? "SIGTERM" : "SIGHUP");
-    TempDir dir;
-    write_file(dir / "QEVNET.DAT", form_file(labelled_form()));
-    ProgramOptions options;
-    options.environment = test_settings_environment();
-    TmuxTerminal run(dir.path(), options);
-    ASSERT_TRUE(run.wait_for_cursor({field_row(1), field_column}));
-    ASSERT_TRUE(run.signal_program(signal_number));
-    const auto status = run.wait_for_exit(5s);
-    ASSERT_TRUE(status) << run.screen().dump();
-    EXPECT_EQ(*status, 0);
-    EXPECT_FALSE(run.stty_before().empty());
-    EXPECT_EQ(run.stty_after(), run.stty_before());
-    EXPECT_EQ(read_file(dir / "QEVNET.APP"), "");
-  }
-}
-
 // Every error shows the same screen; the operator's log on standard error
 // (a file here) names the real cause.
 TEST_F(ErrorScreen, TheRealCauseGoesToStandardErrorWhenThatIsALog) {

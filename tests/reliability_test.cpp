@@ -1,12 +1,15 @@
 // Nothing lost, nothing stuck: every wait of the program ends when it is
 // asked to, every signal that would end it ends it in order, closed
-// standard descriptors, a rotated application file, a too-long paste.
+// standard descriptors, a rotated application file.
 #include <signal.h>
 #include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
+#include <ostream>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/support/held_lock.h"
 #include "tests/support/terminal_test.h"
@@ -122,32 +125,53 @@ TEST_F(Reliability, TheFirstFieldWaitsUntilAnotherProgramReleasesTheLock) {
   EXPECT_EQ(application_file(), records({"earlier"}) + records(answers_up_to(9)));
 }
 
-class EndingSignal : public TerminalTest, public testing::WithParamInterface<int> {};
+struct SignalAtField {
+  int signal_number;
+  int field;  // where the applicant is: the fields before it answered, half an answer typed there
+};
 
-// Signals whose default would kill the process with the terminal raw and
-// the answers unwritten: each ends the run as SIGTERM does.
-TEST_P(EndingSignal, AtFieldThreeKeepsTwoRecordsAndGivesTheTerminalBack) {
+void PrintTo(const SignalAtField& c, std::ostream* out) {
+  *out << sigabbrev_np(c.signal_number) << " at field " << c.field;
+}
+
+class SignalEnds : public TerminalTest, public testing::WithParamInterface<SignalAtField> {};
+
+// A signal that would end the process (a hang-up, a kill, a power failure,
+// a timer nobody set for us) ends the run in order wherever the applicant
+// is: the answers given are in the file, the half answer is not, the exit
+// status is 0 and the terminal is as it was.
+TEST_P(SignalEnds, KeepTheAnswersGivenAndGiveTheTerminalBack) {
+  const SignalAtField& c = GetParam();
   install_sample_form();
   start();
-  int field = 0;
-  for (const auto& text : answers_up_to(2)) {
-    ASSERT_TRUE(wait_for_field(++field));
-    answer(text);
+  const auto given = answers_up_to(c.field - 1);
+  for (int field = 1; field < c.field; ++field) {
+    ASSERT_TRUE(wait_for_field(field));
+    answer(given[static_cast<std::size_t>(field - 1)]);
   }
-  ASSERT_TRUE(wait_for_field(3));
+  ASSERT_TRUE(wait_for_field(c.field));
   terminal().type("half");
-  ASSERT_TRUE(terminal().wait_for_cursor({field_row(3), field_column + 4}));
-  ASSERT_TRUE(terminal().signal_program(GetParam()));
+  ASSERT_TRUE(terminal().wait_for_cursor({field_row(c.field), field_column + 4}));
+  ASSERT_TRUE(terminal().signal_program(c.signal_number));
   const auto status = terminal().wait_for_exit(2s);
   ASSERT_TRUE(status) << "still running";
   EXPECT_EQ(*status, 0);
   expect_terminal_restored();
-  EXPECT_EQ(application_file(), records(answers_up_to(2)));
+  EXPECT_EQ(application_file(), records(given));
 }
 
-INSTANTIATE_TEST_SUITE_P(QuitUsrAlrm, EndingSignal, testing::Values(SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM),
-                         [](const testing::TestParamInfo<int>& info) {
-                           return std::string(sigabbrev_np(info.param));
+std::vector<SignalAtField> signals_at_fields() {
+  std::vector<SignalAtField> cases;
+  for (const int signal_number : {SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPWR}) {
+    for (const int field : {1, 3, field_count}) cases.push_back({signal_number, field});
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(EachSignalAtEachField, SignalEnds, testing::ValuesIn(signals_at_fields()),
+                         [](const testing::TestParamInfo<SignalAtField>& info) {
+                           return std::string(sigabbrev_np(info.param.signal_number)) + "_field" +
+                                  std::to_string(info.param.field);
                          });
 
 // With its input piped the terminal keeps its signal keys: Ctrl+\ sends
@@ -215,24 +239,6 @@ TEST_F(Reliability, ARotatedApplicationFileGetsTheRecordsUnderItsName) {
   ASSERT_TRUE(terminal().wait_for_exit());
   EXPECT_EQ(application_file(), records(answers));
   EXPECT_EQ(read_file(dir_ / "old"), "");
-}
-
-// The runs of 16 go in up to 240; the run that would pass 255 is refused,
-// and the rest of the paste with it: never a spliced answer.
-TEST_F(Reliability, APasteOf275CharactersKeepsTheFirst240) {
-  install_sample_form();
-  start();
-  ASSERT_TRUE(wait_for_field(1));
-  std::string paste;
-  for (int i = 0; i < 275; ++i) paste += static_cast<char>('A' + i % 26);
-  terminal().type(paste);
-  terminal().press({"Enter"});
-  for (int field = 2; field <= field_count; ++field) {
-    ASSERT_TRUE(wait_for_field(field));
-    answer("");
-  }
-  ASSERT_TRUE(terminal().wait_for_exit());
-  EXPECT_TRUE(application_file().starts_with(records({paste.substr(0, 240)})));
 }
 
 }  // namespace

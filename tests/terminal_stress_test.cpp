@@ -3,7 +3,7 @@
 #include <signal.h>
 
 #include <chrono>
-
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -86,19 +86,31 @@ TEST_F(TerminalStress, ResizeWhileTypingRedrawsTheWholeFormAndKeepsTheAnswer) {
   EXPECT_EQ(application_file(), records(answers));
 }
 
-// A paste far beyond the line's 255 bytes: what does not fit is refused
-// with the bell, and nothing of it reaches the next field.
-// The runs of 16 go in up to 240 characters; the run that would pass 255
-// is refused with one bell, and the rest of the paste with it.
-TEST_F(TerminalStress, PasteOfAThousandCharactersKeepsExactlyTheFirst240) {
+struct PasteCase {
+  int length;     // characters pasted into field 1 at once
+  int kept;       // how many of them the answer holds
+  bool bell;      // a refused rest rings the bell once
+};
+
+void PrintTo(const PasteCase& c, std::ostream* out) { *out << c.length << " characters"; }
+
+class Paste : public TerminalStress, public testing::WithParamInterface<PasteCase> {};
+
+// A paste goes in 16 characters at a time: what fits in the line's 255
+// bytes is kept; the run of 16 that would pass 255 is refused with the bell,
+// and the rest of the paste with it, so that no answer is ever spliced and
+// nothing of it reaches the next field. The screen shows exactly what is
+// stored.
+TEST_P(Paste, KeepsWhatFitsAndRefusesTheRest) {
+  const PasteCase& c = GetParam();
   std::string paste;
-  for (int i = 0; i < 1000; ++i) paste += static_cast<char>('a' + i % 26);
+  for (int i = 0; i < c.length; ++i) paste += static_cast<char>('a' + i % 26);
   start();
   ASSERT_TRUE(wait_for_field(1));
   terminal().type(paste);
   terminal().press({"Enter"});
   ASSERT_TRUE(wait_for_field(2));
-  EXPECT_EQ(terminal().display("#{window_bell_flag}"), "1") << "no bell for the refused rest";
+  EXPECT_EQ(terminal().display("#{window_bell_flag}"), c.bell ? "1" : "0");
   // The echo as the applicant saw it: from column 10 of row 4 on, wrapping.
   std::string echo;
   const ScreenGrid grid = terminal().screen();
@@ -110,15 +122,23 @@ TEST_F(TerminalStress, PasteOfAThousandCharactersKeepsExactlyTheFirst240) {
   ASSERT_NO_FATAL_FAILURE(answer_fields_from(2));
   ASSERT_NO_FATAL_FAILURE(expect_normal_end());
 
-  const std::string file = application_file();
-  const std::string rest = records(answers_from(2));
-  ASSERT_TRUE(file.ends_with(rest)) << file;
-  const std::string first_record = file.substr(0, file.size() - rest.size());
-  ASSERT_TRUE(first_record.starts_with("\"") && first_record.ends_with("\"\r\n")) << first_record;
-  const std::string first = first_record.substr(1, first_record.size() - 4);
-  EXPECT_EQ(first, paste.substr(0, 240));
-  EXPECT_EQ(echo.substr(0, 240), first) << "the screen showed another line than was stored";
+  const std::string first = paste.substr(0, static_cast<std::size_t>(c.kept));
+  std::vector<std::string> answers = {first};
+  for (const auto& a : answers_from(2)) answers.push_back(a);
+  EXPECT_EQ(application_file(), records(answers));
+  EXPECT_EQ(echo.substr(0, first.size()), first) << "the screen showed another line than was stored";
+  if (c.kept < c.length) {
+    EXPECT_NE(echo[first.size()], paste[first.size()]) << "more shown than stored: " << echo;
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(Lengths, Paste,
+                         testing::Values(PasteCase{250, 250, false}, PasteCase{255, 255, false},
+                                         PasteCase{256, 240, true}, PasteCase{275, 240, true},
+                                         PasteCase{1000, 240, true}),
+                         [](const testing::TestParamInfo<PasteCase>& info) {
+                           return std::to_string(info.param.length) + "_characters";
+                         });
 
 // Keys faster than the program can draw them: all of them, in order.
 TEST_F(TerminalStress, TwoHundredKeysSentAtOnceAreAllAppliedInOrder) {
@@ -144,23 +164,6 @@ TEST_F(TerminalStress, TwoHundredKeysSentAtOnceAreAllAppliedInOrder) {
   std::vector<std::string> answers = {typed.substr(0, 125) + overwritten};
   for (const auto& a : answers_from(2)) answers.push_back(a);
   EXPECT_EQ(application_file(), records(answers));
-}
-
-TEST_F(TerminalStress, HangUpInTheMiddleOfFieldThreeKeepsTheAnswersGiven) {
-  start();
-  ASSERT_TRUE(wait_for_field(1));
-  answer("first");
-  ASSERT_TRUE(wait_for_field(2));
-  answer("second");
-  ASSERT_TRUE(wait_for_field(3));
-  terminal().type("thi");
-  ASSERT_TRUE(terminal().wait_for_cursor({field_row(3), field_column + 3}));
-  ASSERT_TRUE(terminal().signal_program(SIGHUP));
-  const auto status = terminal().wait_for_exit();
-  ASSERT_TRUE(status);
-  EXPECT_EQ(*status, 0);
-  EXPECT_EQ(application_file(), records({"first", "second"}));
-  expect_terminal_restored();
 }
 
 // The terminal window closed under the program: it ends by itself (no
