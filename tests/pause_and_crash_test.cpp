@@ -20,19 +20,6 @@ class PauseAndCrash : public TerminalTest {
     terminal().type("q");
     ASSERT_TRUE(terminal().wait_for_exit());
   }
-
-  // The process dies of the signal, but the terminal is restored first.
-  void crash_with(int crash) {
-    start();
-    ASSERT_TRUE(wait_for_field(1));
-    terminal().type("lost");
-    ASSERT_TRUE(terminal().wait_for_cursor({field_row(1), field_column + 4}));
-    ASSERT_TRUE(terminal().signal_program(crash));
-    const auto status = terminal().wait_for_exit();
-    ASSERT_TRUE(status);
-    EXPECT_EQ(*status, 128 + crash);
-    expect_terminal_restored();
-  }
 };
 
 // Ctrl+Up pauses; the key that resumes is taken by the pause, not typed.
@@ -79,12 +66,27 @@ TEST_F(PauseAndCrash, InterruptWhilePausedResumes) {
   EXPECT_EQ(application_file(), records({"abx"}));
 }
 
-TEST_F(PauseAndCrash, SegmentationFaultGivesTheTerminalBack) {
-  ASSERT_NO_FATAL_FAILURE(crash_with(SIGSEGV));
+class Crash : public TerminalTest, public testing::WithParamInterface<int> {};
+
+// A signal that reports a fault of the program itself: the process dies of
+// it, as it must, but the terminal is restored first.
+TEST_P(Crash, GivesTheTerminalBackBeforeTheProcessDies) {
+  const int crash = GetParam();
+  install_form(labelled_form());
+  start();
+  ASSERT_TRUE(wait_for_field(1));
+  terminal().type("lost");
+  ASSERT_TRUE(terminal().wait_for_cursor({field_row(1), field_column + 4}));
+  ASSERT_TRUE(terminal().signal_program(crash));
+  const auto status = terminal().wait_for_exit();
+  ASSERT_TRUE(status);
+  EXPECT_EQ(*status, 128 + crash);
+  expect_terminal_restored();
 }
-TEST_F(PauseAndCrash, AbortGivesTheTerminalBack) {
-  ASSERT_NO_FATAL_FAILURE(crash_with(SIGABRT));
-}
+
+INSTANTIATE_TEST_SUITE_P(EachFaultSignal, Crash,
+                         testing::Values(SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS),
+                         [](const testing::TestParamInfo<int>& info) { return std::string(sigabbrev_np(info.param)); });
 
 }  // namespace
 }  // namespace qevnet::tests
