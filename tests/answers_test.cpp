@@ -1,6 +1,5 @@
 // Answers typed and edited on the form, as the application file receives
-// them: complete runs, a break, redirected input and output, and many runs
-// at once in one directory.
+// them: complete runs, a break, redirected input and output.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -371,56 +370,6 @@ TEST_F(Answers, TheApplicationFileReachesStableStorageBeforeItIsClosed) {
   }
   EXPECT_TRUE(open.empty()) << "a descriptor on the file was never closed";
   EXPECT_GE(closed_synced_with_records, 1) << read_file(dir_ / "trace.txt");
-}
-
-// Applicants on several lines of a board at once, all in one directory:
-// every run's nine records arrive, together and intact.
-TEST_F(Answers, ConcurrentRunsInOneDirectoryKeepEachRunsRecordsTogether) {
-  constexpr int runs = 24;
-  std::vector<pid_t> children;
-  for (int run = 0; run < runs; ++run) {
-    char name[16];
-    std::snprintf(name, sizeof name, "run%02d", run);
-    std::string input;
-    for (int field = 1; field <= field_count; ++field) {
-      input += std::string(name) + "-field" + std::to_string(field) + "\r";
-    }
-    const auto input_file = dir_ / (std::string(name) + ".in");
-    write_file(input_file, input);
-    ChildSpec program;
-    program.argv = {qevnet_binary().string()};
-    program.environment = program_environment();
-    program.working_directory = dir_.path();
-    program.stdin_file = input_file;
-    program.stderr_file = dir_ / (std::string(name) + ".err");
-    children.push_back(spawn_child(program));
-  }
-  for (int run = 0; run < runs; ++run) {
-    SCOPED_TRACE(testing::Message() << "run " << run);
-    const auto status = wait_child(children[static_cast<std::size_t>(run)], 30s);
-    ASSERT_TRUE(status);
-    EXPECT_EQ(*status, 0);
-  }
-  const std::string file = application_file();
-  std::vector<std::string> lines;
-  for (std::size_t start = 0; start < file.size();) {
-    const std::size_t end = file.find("\r\n", start);
-    ASSERT_NE(end, std::string::npos) << "a record without its line end";
-    lines.push_back(file.substr(start, end - start));
-    start = end + 2;
-  }
-  ASSERT_EQ(lines.size(), static_cast<std::size_t>(runs * field_count)) << file;
-  std::map<std::string, int> runs_seen;
-  for (std::size_t first = 0; first < lines.size(); first += field_count) {
-    const std::string run_name = lines[first].substr(1, 5);
-    ++runs_seen[run_name];
-    for (int field = 1; field <= field_count; ++field) {
-      EXPECT_EQ(lines[first + static_cast<std::size_t>(field - 1)],
-                "\"" + run_name + "-field" + std::to_string(field) + "\"")
-          << "record " << first + static_cast<std::size_t>(field);
-    }
-  }
-  EXPECT_EQ(runs_seen.size(), static_cast<std::size_t>(runs));
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 // A hundred runs started together in one directory, as on a board with many
-// lines: each gives nine answers of 100-255 bytes, so that every run holds
-// far more than 512 bytes when it closes the file. Most read piped input;
-// three are typed in tmux panes at the same time. Afterwards the application
-// file is read back strictly: every run's nine records together, in field
-// order, byte for byte what it was given.
+// lines: most give nine answers of 100-255 bytes, so that they hold far more
+// than 512 bytes when they close the file, and every fifth gives short ones
+// that fit in 512. Most read piped input; three are typed in tmux panes at
+// the same time. Ninety open the file at the same moment; the last piped
+// ones start while those are running, and open it while others close it.
+// Afterwards the application file is read back strictly: every run's nine
+// records together, in field order, byte for byte what it was given.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -36,13 +38,17 @@ constexpr int typed_run_count = 3;  // the last runs; the others are piped
 constexpr int first_typed_run = run_count - typed_run_count;
 constexpr std::size_t shortest_answer = 100;
 constexpr std::size_t longest_answer = 255;
+constexpr int late_run_count = 7;  // the last piped runs, started once the others go on
+constexpr int first_late_run = first_typed_run - late_run_count;
 
 // What `run` answers at `field`: whose it is first, so that a misplaced
 // record tells, then printable ASCII (quotes and backslashes among it) to a
 // length between 100 and 255 bytes that varies by run and field. Every tenth
-// run gives both extremes. The closing quote keeps tmux from taking a last
-// ';' as the end of its command.
+// run gives both extremes; every fifth (of the others) only whose it is,
+// nine records well within 512 bytes. The closing quote keeps tmux from
+// taking a last ';' as the end of its command.
 std::string answer_of(int run, int field) {
+  if (run % 5 == 2) return "run " + std::to_string(run) + " field " + std::to_string(field) + " \"";
   const auto spread = static_cast<std::size_t>(run * 53 + field * 29) % (longest_answer - shortest_answer + 1);
   std::size_t length = shortest_answer + spread;
   if (run % 10 == 0 && field == 1) length = shortest_answer;
@@ -130,8 +136,9 @@ TEST_F(ManyRunsAtOnce, AHundredRunsAtOnceKeepEachRunsNineRecordsTogetherAndIntac
   HeldLock start_gate(runs_ / "QEVNET.APP", remaining());
   for (int pane = 1; pane <= typed_run_count; ++pane) start_typed_run(pane);
   std::vector<pid_t> piped;
-  for (int run = 0; run < first_typed_run; ++run) piped.push_back(start_piped_run(run));
+  for (int run = 0; run < first_late_run; ++run) piped.push_back(start_piped_run(run));
   start_gate.release();
+  for (int run = first_late_run; run < first_typed_run; ++run) piped.push_back(start_piped_run(run));
 
   // The applicants type field by field, one pane after the other.
   for (int field = 1; field <= field_count; ++field) {
