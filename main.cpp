@@ -14,6 +14,7 @@
 #include "base/escaped_text.h"
 #include "platform/endpoints.h"
 #include "platform/log_file.h"
+#include "platform/signals.h"
 #include "runframe/fatal_report.h"
 #include "runframe/start_program.h"
 
@@ -46,6 +47,9 @@ int main(int argc, char** argv) {
   }
   cli::ConsoleChoice console;
   if (command_line.door_file) {
+    // A drop file that is a FIFO waits for its writer; a request to end
+    // must be able to cut that wait short.
+    platform::install_signal_handlers();
     // A drop file that cannot be used: nothing drawn, no file written.
     auto door = cli::door_console(command_line, *command_line.door_file);
     if (const auto* message = std::get_if<std::string>(&door)) {

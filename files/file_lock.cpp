@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <chrono>
 #include <optional>
 #include <string>
 
 #include "base/run_time_error.h"
 #include "platform/file_system.h"
 #include "platform/signals.h"
+#include "platform/wait_terms.h"
 
 namespace qevnet::files {
 namespace {
@@ -25,17 +27,19 @@ FileLock::~FileLock() {
 }
 
 bool FileLock::wait(LockNeed need, const LockWaiting& waiting, std::string_view file_name) {
+  const auto tried = platform::try_lock_whole_file(handle_);
+  if (tried == platform::FileCondition::ok) return held_ = true;
+  // Without locks (ENOLCK on some network file systems) the write goes
+  // ahead unlocked, as it would without the lock: the answers matter more.
+  if (tried != platform::FileCondition::lock_conflict) return false;
+  if (waiting.about_to_block) waiting.about_to_block();
   const auto start = Clock::now();
   std::optional<Clock::time_point> end_asked;
   bool told_long = false;
-  int pause_ms = 1;
   for (;;) {
-    const auto tried = platform::try_lock_whole_file(handle_);
-    if (tried == platform::FileCondition::ok) return held_ = true;
-    // Without locks (ENOLCK on some network file systems) the write goes
-    // ahead unlocked, as it would without the lock: the answers matter more.
-    if (tried != platform::FileCondition::lock_conflict) return false;
-    if (platform::end_requested()) {
+    // What ends the wait besides the lock: a request, the time limit, the
+    // console gone.
+    if (platform::end_requested() || platform::due_now() || platform::console_hung_up()) {
       if (need == LockNeed::to_open) throw base::StepInterrupted();
       if (!end_asked) end_asked = Clock::now();
       if (elapsed_ms(*end_asked) >= patience_after_end_request_ms) {
@@ -49,8 +53,16 @@ bool FileLock::wait(LockNeed need, const LockWaiting& waiting, std::string_view 
       told_long = true;
       if (waiting.waiting_long) waiting.waiting_long();
     }
-    platform::nap(pause_ms);
-    pause_ms = std::min(pause_ms * 2, 20);
+    std::optional<Clock::time_point> until;
+    if (end_asked) until = *end_asked + std::chrono::milliseconds(patience_after_end_request_ms);
+    if (need == LockNeed::to_close && !told_long) {
+      const auto long_at = start + std::chrono::milliseconds(waiting_long_ms);
+      until = until ? std::min(*until, long_at) : long_at;
+    }
+    // Once the end is asked for, the due moment has passed: only the patience bounds the wait.
+    const auto got = platform::wait_for_whole_file_lock(handle_, until, !end_asked);
+    if (got == platform::FileCondition::ok) return held_ = true;
+    if (got != platform::FileCondition::interrupted && got != platform::FileCondition::lock_conflict) return false;
   }
 }
 

@@ -10,6 +10,7 @@ namespace qevnet::files {
 
 // What the run frame wants to hear while a run waits for the lock.
 struct LockWaiting {
+  std::function<void()> about_to_block;             // the lock is taken: the screen is shown first
   std::function<void()> waiting_long;               // a close has waited about a second
   std::function<void(std::string_view)> note;       // something for the operator's log
 };
@@ -31,9 +32,11 @@ class FileLock {
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;
 
-  // Waits for the lock. False when the file is to be written without it
+  // Waits for the lock, blocked until its holder lets go, so that it is
+  // handed on at once. False when the file is to be written without it
   // (the host has no locks, or patience ran out at a close). At the opening
-  // a request to end raises StepInterrupted.
+  // a request to end, a time limit due or the console's hang-up raises
+  // StepInterrupted.
   bool wait(LockNeed need, const LockWaiting& waiting, std::string_view file_name);
 
  private:

@@ -1,6 +1,7 @@
 #include "platform/bounded_read.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +9,9 @@
 #include <cerrno>
 #include <cstdint>
 #include <system_error>
+
+#include "platform/signals.h"
+#include "platform/wait_terms.h"
 
 namespace qevnet::platform {
 namespace {
@@ -21,10 +25,12 @@ BoundedRead failure(int error) {
 }  // namespace
 
 BoundedRead read_file_within(const std::string& path, std::size_t limit) {
+  // Opened without blocking: a FIFO without a writer would hold the open
+  // itself, where no request can end the wait.
   int handle;
   do {
-    handle = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  } while (handle < 0 && errno == EINTR);
+    handle = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  } while (handle < 0 && errno == EINTR && !end_requested());
   if (handle < 0) return failure(errno);
 
   BoundedRead result{BoundedRead::Outcome::read, {}, {}};
@@ -36,12 +42,23 @@ BoundedRead read_file_within(const std::string& path, std::size_t limit) {
   } else if (S_ISREG(status.st_mode) && static_cast<std::uintmax_t>(status.st_size) > limit) {
     result.outcome = BoundedRead::Outcome::too_large;
   }
+  // Only a FIFO is waited for here, in the run's wait; anything else is read as ever.
+  const bool fifo = S_ISFIFO(status.st_mode);
+  if (!fifo) ::fcntl(handle, F_SETFL, ::fcntl(handle, F_GETFL) & ~O_NONBLOCK);
   while (result.outcome == BoundedRead::Outcome::read) {
+    if (fifo) {
+      const auto woken = wait_until_ready(handle, POLLIN);
+      if (woken == Woken::request && !end_requested()) continue;
+      if (woken != Woken::ready) {
+        result = failure(EINTR);
+        break;
+      }
+    }
     const std::size_t had = result.bytes.size();
     const std::size_t room = std::min(chunk_bytes, limit + 1 - had);  // one past the limit tells
     result.bytes.resize(had + room);
     const auto got = ::read(handle, result.bytes.data() + had, room);
-    if (got < 0 && errno == EINTR) {
+    if (got < 0 && (errno == EINTR || (fifo && errno == EAGAIN))) {
       result.bytes.resize(had);
       continue;
     }

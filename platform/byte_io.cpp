@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/signals.h"
+#include "platform/wait_terms.h"
 
 namespace qevnet::platform {
 namespace {
@@ -50,7 +51,9 @@ WriteStatus write_within(const Endpoint& endpoint, std::string_view bytes, const
       continue;
     }
     if (n < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) return WriteStatus::gone;
-    if (limits.give_way_to_end && end_requested()) return WriteStatus::interrupted;
+    // A request or a time limit due ends the wait, except at the end,
+    // whose last bytes have their own bound.
+    if (limits.give_way_to_end && (end_requested() || due_now())) return WriteStatus::interrupted;
     int wait = limits.stall_ms - elapsed_ms(last_progress);
     if (wait <= 0) return WriteStatus::gone;
     if (limits.total_ms >= 0) {
@@ -59,10 +62,9 @@ WriteStatus write_within(const Endpoint& endpoint, std::string_view bytes, const
       wait = std::min(wait, left);
     }
     const int fd = endpoint.write_fd >= 0 ? endpoint.write_fd : endpoint.fd;
-    pollfd wanted[2] = {{fd, POLLOUT, 0}, {signal_wakeup_fd(), POLLIN, 0}};
-    if (::poll(wanted, wanted[1].fd >= 0 ? 2 : 1, wait) > 0 && (wanted[1].revents & POLLIN)) {
-      drain_signal_wakeups();  // the flags keep what the signal asked for
-    }
+    const auto woken = wait_until_ready(fd, POLLOUT, Clock::now() + std::chrono::milliseconds(wait),
+                                        limits.give_way_to_end);
+    if (woken == Woken::hang_up) return WriteStatus::gone;
   }
   return WriteStatus::done;
 }
@@ -88,13 +90,13 @@ void release_writes(Endpoint& endpoint) {
 ReadStatus read_available(int fd, int timeout_ms, std::uint8_t* buffer, std::size_t size,
                           std::size_t& got) {
   got = 0;
-  pollfd wanted[2] = {{fd, POLLIN, 0}, {signal_wakeup_fd(), POLLIN, 0}};
-  const int ready = ::poll(wanted, wanted[1].fd >= 0 ? 2 : 1, timeout_ms);
-  if (ready < 0) return errno == EINTR ? ReadStatus::interrupted : ReadStatus::closed;
-  if (ready == 0) return ReadStatus::timeout;
-  if (wanted[1].revents & POLLIN) {
-    drain_signal_wakeups();
-    return ReadStatus::interrupted;
+  const auto until = timeout_ms < 0 ? std::nullopt
+                                    : std::optional(Clock::now() + std::chrono::milliseconds(timeout_ms));
+  switch (wait_until_ready(fd, POLLIN, until)) {
+    case Woken::ready: break;
+    case Woken::request: return ReadStatus::interrupted;
+    case Woken::due: return ReadStatus::timeout;
+    case Woken::hang_up: return ReadStatus::closed;
   }
   const ssize_t n = ::read(fd, buffer, size);
   if (n < 0) {

@@ -2,24 +2,53 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <system_error>
 
 #include "platform/signals.h"
+#include "platform/wait_terms.h"
 
 namespace qevnet::platform {
 namespace {
 
-// The errno of the last file call that failed, for last_failure_reason.
+// The errno of the last file call that failed, for last_failure_reason,
+// or a reason of our own where the system gave none.
 int last_failure = 0;
+std::string_view last_failure_text;
 
 int noted(int error) {
   last_failure = error;
+  last_failure_text = {};
   return error;
+}
+
+void noted_text(std::string_view reason) { last_failure_text = reason; }
+
+bool is_fifo(int handle) {
+  struct stat status {};
+  return ::fstat(handle, &status) == 0 && S_ISFIFO(status.st_mode);
+}
+
+// A FIFO is read without blocking in the call itself: the wait for its
+// writer is the run's wait, which a request, the time limit or the
+// console's hang-up ends. True when data (or the writer's end) is there.
+bool wait_for_fifo(int handle) {
+  for (;;) {
+    switch (wait_until_ready(handle, POLLIN)) {
+      case Woken::ready: return true;
+      case Woken::request:
+        if (end_requested()) return false;
+        continue;  // a stop or a resize: the run takes it later
+      case Woken::due:
+      case Woken::hang_up: return false;
+    }
+  }
 }
 
 struct ErrnoRow {
@@ -98,11 +127,6 @@ int open_retrying(const std::string& path, int flags, mode_t mode = 0) {
   return handle;
 }
 
-bool refers_to_directory(int handle) {
-  struct stat status {};
-  return ::fstat(handle, &status) == 0 && S_ISDIR(status.st_mode);
-}
-
 // Makes a new directory entry durable. Best effort: the records themselves
 // are synchronised when the file is closed, and a host that cannot sync a
 // directory has nothing better to offer.
@@ -113,13 +137,14 @@ void sync_directory(const std::string& path) {
   ::close(handle);
 }
 
-FileCondition lock_operation(int handle, short type) {
+FileCondition lock_operation(int handle, short type, int command = F_SETLK) {
   struct flock range {};
   range.l_type = type;
   range.l_whence = SEEK_SET;
   range.l_start = 0;
   range.l_len = 0;  // to the end of the file, however far it grows
-  while (::fcntl(handle, F_SETLK, &range) != 0) {
+  while (::fcntl(handle, command, &range) != 0) {
+    if (errno == EINTR && command == F_SETLKW) return FileCondition::interrupted;
     if (errno == EINTR) continue;
     // Another process holds it: EAGAIN on Linux, EACCES where POSIX allows.
     if (errno == EAGAIN || errno == EACCES) return FileCondition::lock_conflict;
@@ -134,7 +159,10 @@ FileIdentity identity_from(const struct stat& status) {
 
 }  // namespace
 
-std::string last_failure_reason() { return std::system_category().message(last_failure); }
+std::string last_failure_reason() {
+  if (!last_failure_text.empty()) return std::string(last_failure_text);
+  return std::system_category().message(last_failure);
+}
 
 std::string_view condition_name(FileCondition condition) {
   switch (condition) {
@@ -176,14 +204,32 @@ FileCondition create_condition_from_errno(int error) {
 }
 
 OpenResult open_file(const std::string& path, OpenMode mode) {
-  const int handle = open_retrying(path, open_flags(mode));
+  // Reading: a FIFO without a writer would block the open itself, and a
+  // device may act on being opened; O_NONBLOCK opens either at once, and
+  // only a file or a FIFO is read.
+  const bool reading = mode == OpenMode::read_only;
+  const int handle = open_retrying(path, open_flags(mode) | (reading ? O_NONBLOCK | O_NOCTTY : 0));
   if (handle < 0 && errno == EINTR) return {-1, (noted(EINTR), FileCondition::interrupted)};
   if (handle < 0) return {-1, open_condition_from_errno(noted(errno), path)};
-  if (refers_to_directory(handle)) {
+  struct stat status {};
+  if (::fstat(handle, &status) != 0) {
+    const int error = errno;
+    ::close(handle);
+    return {-1, condition_from_errno(noted(error))};
+  }
+  if (S_ISDIR(status.st_mode)) {
     ::close(handle);
     noted(EISDIR);
     return {-1, FileCondition::access_denied};
   }
+  if (reading && !S_ISREG(status.st_mode) && !S_ISFIFO(status.st_mode)) {
+    ::close(handle);
+    noted(ENXIO);
+    noted_text("not a file or a FIFO");
+    return {-1, FileCondition::access_denied};
+  }
+  // A file is read as ever; a FIFO stays non-blocking for wait_for_fifo.
+  if (reading && S_ISREG(status.st_mode)) ::fcntl(handle, F_SETFL, ::fcntl(handle, F_GETFL) & ~O_NONBLOCK);
   return {handle, FileCondition::ok};
 }
 
@@ -200,10 +246,17 @@ FileCondition create_empty_file(const std::string& path) {
 
 Transfer read_bytes(int handle, std::span<std::uint8_t> into) {
   Transfer transfer;
+  const bool fifo = is_fifo(handle);
   while (transfer.bytes < into.size()) {
+    if (fifo && !wait_for_fifo(handle)) {
+      noted(EINTR);
+      transfer.condition = FileCondition::interrupted;
+      break;
+    }
     const auto got = ::read(handle, into.data() + transfer.bytes, into.size() - transfer.bytes);
     if (got == 0) break;
     if (got < 0) {
+      if (fifo && errno == EAGAIN) continue;
       if (retry_after(errno)) continue;
       transfer.condition = errno == EINTR ? (noted(EINTR), FileCondition::interrupted) : condition_from_errno(noted(errno));
       break;
@@ -317,6 +370,29 @@ FileCondition close_handle(int handle) {
 FileCondition try_lock_whole_file(int handle) { return lock_operation(handle, F_WRLCK); }
 
 FileCondition unlock_whole_file(int handle) { return lock_operation(handle, F_UNLCK); }
+
+FileCondition wait_for_whole_file_lock(int handle, std::optional<WaitClock::time_point> until, bool heed_terms) {
+  // A signal cuts the blocked call short: a request, or the timer at the
+  // first moment due. A request that lands just before the call blocks is
+  // still seen at the next tick; the holder's release wakes the call at once.
+  constexpr auto tick = std::chrono::milliseconds(200);
+  if (heed_terms && (end_requested() || due_now())) return FileCondition::interrupted;
+  auto wake = WaitClock::now() + tick;
+  if (until) wake = std::min(wake, *until);
+  if (heed_terms && wait_terms().due) wake = std::min(wake, *wait_terms().due);
+  if (signal_wakeup_fd() < 0) {
+    // No handler of ours (a test process): the timer's signal would end the
+    // process, so the lock is tried again after a nap instead.
+    const auto tried = lock_operation(handle, F_WRLCK);
+    if (tried != FileCondition::lock_conflict) return tried;
+    nap(ms_until(wake));
+    return FileCondition::interrupted;
+  }
+  wake_me_at(wake);
+  const auto result = lock_operation(handle, F_WRLCK, F_SETLKW);
+  wake_me_at(std::nullopt);
+  return result;
+}
 
 std::optional<FileIdentity> identity_of(const std::string& path) {
   struct stat status {};

@@ -5,6 +5,7 @@
 // (a FIFO with no writer, say) gives up with `interrupted`.
 #include <cstddef>
 #include <cstdint>
+#include <chrono>
 #include <optional>
 #include <span>
 #include <string>
@@ -126,6 +127,12 @@ FileCondition close_handle(int handle);
 // it.
 FileCondition try_lock_whole_file(int handle);
 FileCondition unlock_whole_file(int handle);
+// Blocks until the lock is ours (ok), or gives up with `interrupted` at a
+// request signal, at `until`, at the run's due moment or at a short tick,
+// after which the caller looks at what woke it and may wait again. Without
+// `heed_terms` (the end is under way already) only `until` and the tick.
+FileCondition wait_for_whole_file_lock(int handle, std::optional<std::chrono::steady_clock::time_point> until,
+                                       bool heed_terms = true);
 
 // Which file a name or a descriptor stands for, whatever it is called.
 struct FileIdentity {

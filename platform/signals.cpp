@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -33,7 +34,9 @@ constexpr std::array request_signals{SIGINT, SIGHUP, SIGTERM, SIGTSTP, SIGCONT, 
 // The other signals whose default action ends the process: each ends the
 // run in order, as SIGTERM does, so that no answer is lost and the
 // terminal is given back. The real-time signals join them at run time.
-constexpr std::array ending_signals{SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
+// SIGALRM among them only when someone sends it: the program's own timer
+// (wake_me_at) only cuts a blocking call short.
+constexpr std::array ending_signals{SIGQUIT, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF,
                                     SIGXCPU, SIGPWR, SIGSTKFLT, SIGIO};
 // The signals that report a fault of the program itself.
 constexpr std::array crash_signals{SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS};
@@ -64,6 +67,11 @@ void on_request(int signal_number) {
   }
   flags.attention = true;
   wake_up();
+}
+
+void on_alarm(int signal_number, siginfo_t* info, void*) {
+  if (info != nullptr && info->si_code == SI_KERNEL) return;  // our timer: the interrupted call is enough
+  on_request(signal_number);
 }
 
 void on_crash(int signal_number) {
@@ -141,12 +149,24 @@ void set_emergency_restore(int settings_fd, const termios& settings, int display
 void clear_emergency_restore() { emergency.armed = false; }
 
 void install_signal_handlers() {
+  if (wakeup[0] >= 0) return;  // installed already: what was there before stays saved
   open_wakeup_pipe();
   for (const int signal_number : request_signals) {
     // Continue and resize are ours to watch whatever the starter ignored.
     install(signal_number, on_request, signal_number == SIGCONT || signal_number == SIGWINCH);
   }
   for (const int signal_number : ending_signals) install(signal_number, on_request);
+  {
+    struct sigaction action {};
+    action.sa_sigaction = on_alarm;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_SIGINFO;  // no SA_RESTART: the blocked call must return
+    struct sigaction previous {};
+    ::sigaction(SIGALRM, &action, &previous);
+    saved[SIGALRM] = previous;
+    changed[SIGALRM] = true;
+    if (previous.sa_handler == SIG_IGN) ::sigaction(SIGALRM, &previous, nullptr);
+  }
   for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) install(signal_number, on_request);
   for (const int signal_number : crash_signals) install(signal_number, on_crash, true);
   install(SIGPIPE, SIG_IGN, true);
@@ -162,6 +182,17 @@ void restore_signal_handlers() {
     changed[signal_number] = false;
   }
   close_wakeup_pipe();
+}
+
+void wake_me_at(std::optional<std::chrono::steady_clock::time_point> moment) {
+  itimerval timer{};
+  if (moment) {
+    const auto left = std::chrono::ceil<std::chrono::microseconds>(*moment - std::chrono::steady_clock::now()).count();
+    const long long micros = std::max<long long>(left, 1);
+    timer.it_value.tv_sec = static_cast<time_t>(micros / 1'000'000);
+    timer.it_value.tv_usec = static_cast<suseconds_t>(micros % 1'000'000);
+  }
+  ::setitimer(ITIMER_REAL, &timer, nullptr);
 }
 
 void stop_process_now() {

@@ -4,6 +4,8 @@
 #include <termios.h>
 
 #include <atomic>
+#include <chrono>
+#include <optional>
 #include <string_view>
 
 namespace qevnet::platform {
@@ -46,6 +48,11 @@ void clear_emergency_restore();
 // background start) stay ignored.
 void install_signal_handlers();
 void restore_signal_handlers();
+
+// Interrupts a blocking call (one that no descriptor can wake, such as the
+// wait for a lock) at `moment`; none: the timer is off. The timer's signal
+// is no request.
+void wake_me_at(std::optional<std::chrono::steady_clock::time_point> moment);
 
 // Stops the process as SIGTSTP would have, once the caller has given the
 // terminal back; returns when the process is continued.
