@@ -75,10 +75,6 @@ KeyOutcome act(LineEditor& editor, TextScreen& screen, EditAction action, bool f
   return KeyOutcome::go_on;
 }
 
-CursorShape waiting_shape(const LineEditor& editor) {
-  return editor.insert_mode ? insert_cursor_shape : normal_cursor_shape;
-}
-
 std::string copy_line(const LineEditor& editor) {
   try {
     return line_text(editor);
@@ -86,30 +82,6 @@ std::string copy_line(const LineEditor& editor) {
     base::raise_error(base::error::out_of_string_space);
   }
 }
-
-[[noreturn]] void end_of_input(LineEditor& editor, TextScreen& screen) {
-  flush_typeahead(editor, screen);
-  move_to_end(editor, screen);
-  screen.editing_mode = false;
-  base::raise_error(base::error::input_past_end);
-}
-
-// However the entry ends, later output interprets control bytes again; an
-// error out of the keyboard does not leave the cursor showing either.
-class EntryScope {
- public:
-  explicit EntryScope(TextScreen& screen) : screen_(screen), exceptions_(std::uncaught_exceptions()) {}
-  EntryScope(const EntryScope&) = delete;
-  EntryScope& operator=(const EntryScope&) = delete;
-  ~EntryScope() {
-    screen_.editing_mode = false;
-    if (std::uncaught_exceptions() > exceptions_) hide_cursor(screen_);
-  }
-
- private:
-  TextScreen& screen_;
-  int exceptions_;
-};
 
 }  // namespace
 
@@ -160,13 +132,47 @@ std::string line_text(const LineEditor& editor) {
   return std::string(reinterpret_cast<const char*>(editor.edit_text.data()), editor.edit_length);
 }
 
+CursorShape waiting_shape(const LineEditor& editor) {
+  return editor.insert_mode ? insert_cursor_shape : normal_cursor_shape;
+}
+
+EntryScope::EntryScope(TextScreen& screen) : screen_(screen), exceptions_(std::uncaught_exceptions()) {}
+
+EntryScope::~EntryScope() {
+  screen_.editing_mode = false;
+  if (std::uncaught_exceptions() > exceptions_) hide_cursor(screen_);
+}
+
+void start_line(LineEditor& editor, TextScreen& screen, std::string_view prompt) {
+  for (const char c : prompt) put_char(screen, static_cast<std::uint8_t>(c));
+  begin_entry(editor, screen);
+}
+
+void input_ended(LineEditor& editor, TextScreen& screen) {
+  flush_typeahead(editor, screen);
+  move_cursor_to(editor, screen, editor.edit_length);
+  screen.editing_mode = false;
+  base::raise_error(base::error::input_past_end);
+}
+
+std::string complete_line(LineEditor& editor, TextScreen& screen, bool stay_on_line, bool from_console,
+                          PrintStream* copy) {
+  const int cursor_at_enter = editor.edit_cursor;
+  finish_entry(editor, screen);
+  screen.editing_mode = false;
+  if (copy) stream_entered_line(*copy, line_text(editor), cursor_at_enter);
+  // With standard output redirected and no keyboard either, the screen
+  // keeps the echo but gets no line end.
+  if (!stay_on_line && (from_console || !copy)) new_line(screen);
+  return copy_line(editor);
+}
+
 std::optional<std::string> read_line(TextScreen& screen, KeyboardPort& keyboard, std::string_view prompt,
                                      bool stay_on_line, PrintStream* copy, EntryEcho* echo) {
-  for (const char c : prompt) put_char(screen, static_cast<std::uint8_t>(c));
   const bool from_console = keyboard.is_console();
   LineEditor editor;
   const EntryScope scope(screen);
-  begin_entry(editor, screen);
+  start_line(editor, screen, prompt);
   for (;;) {
     if (from_console && (editor.typeahead_count > 0 || editor.refusing_burst) && !keyboard.key_waiting()) {
       end_of_burst(editor, screen);
@@ -181,25 +187,14 @@ std::optional<std::string> read_line(TextScreen& screen, KeyboardPort& keyboard,
         flush_typeahead(editor, screen);
         echo->changed(editor);
       }
-      end_of_input(editor, screen);
+      input_ended(editor, screen);
     }
     const KeyOutcome outcome = handle_key(editor, screen, event.key, from_console);
     if (outcome != KeyOutcome::go_on && echo) echo->changed(editor);
     if (outcome == KeyOutcome::enter) break;
-    if (outcome == KeyOutcome::break_key) {
-      screen.editing_mode = false;
-      keyboard.break_stop();
-      return std::nullopt;
-    }
+    if (outcome == KeyOutcome::break_key) return std::nullopt;
   }
-  const int cursor_at_enter = editor.edit_cursor;
-  finish_entry(editor, screen);
-  screen.editing_mode = false;
-  if (copy) stream_entered_line(*copy, line_text(editor), cursor_at_enter);
-  // With standard output redirected and no keyboard either, the screen
-  // keeps the echo but gets no line end.
-  if (!stay_on_line && (from_console || !copy)) new_line(screen);
-  return copy_line(editor);
+  return complete_line(editor, screen, stay_on_line, from_console, copy);
 }
 
 }  // namespace qevnet::console

@@ -45,7 +45,8 @@ struct KeyEvent {
   codec::Key key = codec::Key::other;
 };
 
-// What line entry needs of the keyboard. The run frame implements it.
+// What read_line needs of a keyboard: a script in the tests. The run frame
+// drives an entry itself, one key at a time, from its own wait.
 struct KeyboardPort {
   virtual ~KeyboardPort() = default;
   // False when standard input is a file or a pipe: bytes then act as keys.
@@ -55,8 +56,6 @@ struct KeyboardPort {
   virtual KeyEvent next_key() = 0;
   // Whether a further key is already waiting (console only).
   virtual bool key_waiting() = 0;
-  // Ends the run with the break end.
-  virtual void break_stop() = 0;
 };
 
 // Follows an entry for a console that shows the line otherwise than in the
@@ -67,8 +66,8 @@ struct EntryEcho {
   virtual void changed(const LineEditor& editor) = 0;
 };
 
-// Reads one line at the cursor and returns it; nothing when the run ended
-// during the entry (then nothing is stored). Raises 62 at the end of
+// Reads one line at the cursor and returns it; nothing when a break key
+// ended it or the run ended meanwhile (then nothing is stored). Raises 62 at the end of
 // redirected input and 14 when the copy of the line cannot be made. With
 // `copy` (standard output is not the console) the line goes there too when
 // Enter ends it.
@@ -95,5 +94,32 @@ void end_of_burst(LineEditor& editor, TextScreen& screen);
 // on the cell it stood on: the first part of ending an entry with Enter.
 void finish_entry(LineEditor& editor, TextScreen& screen);
 std::string line_text(const LineEditor& editor);
+
+// read_line in steps, for a driver that feeds the keys itself.
+// The prompt, then an empty entry at the cursor.
+void start_line(LineEditor& editor, TextScreen& screen, std::string_view prompt);
+// The cursor shape while the entry waits for a key.
+CursorShape waiting_shape(const LineEditor& editor);
+// Redirected input ended: the line goes in as far as it got, and 62 is raised.
+[[noreturn]] void input_ended(LineEditor& editor, TextScreen& screen);
+// Enter was handled: the entry ends, the line goes to `copy` too, the line
+// end follows unless `stay_on_line`; the stored line (14 when it cannot be
+// copied).
+std::string complete_line(LineEditor& editor, TextScreen& screen, bool stay_on_line, bool from_console,
+                          PrintStream* copy);
+
+// However an entry ends, later output interprets control bytes again; an
+// error out of the keyboard does not leave the cursor showing either.
+class EntryScope {
+ public:
+  explicit EntryScope(TextScreen& screen);
+  EntryScope(const EntryScope&) = delete;
+  EntryScope& operator=(const EntryScope&) = delete;
+  ~EntryScope();
+
+ private:
+  TextScreen& screen_;
+  int exceptions_;
+};
 
 }  // namespace qevnet::console

@@ -379,8 +379,8 @@ TEST(LineEditor, BreakMovesToTheEndAndStopsWithoutStoring) {
     TextScreen screen = form_screen();
     ScriptedKeyboard keyboard(screen, console);
     keyboard.type(keys("abc", Key::home)).burst(keys("XY\x03"));
-    EXPECT_THROW(read_line(screen, keyboard, "", false), BreakStopped);
-    EXPECT_EQ(keyboard.break_stops, 1);
+    EXPECT_EQ(read_line(screen, keyboard, "", false), std::nullopt);
+    EXPECT_EQ(keyboard.keys_left(), 0u);
     expect_shown(screen.cells, 4, 10, "XYc.");  // the gathered characters went in first
     EXPECT_EQ(screen.cursor_column, 13);
     EXPECT_FALSE(screen.editing_mode);

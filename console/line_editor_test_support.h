@@ -69,7 +69,6 @@ inline Keys repeat(std::string_view bytes, int times) {
   return result;
 }
 
-struct BreakStopped {};  // the run would end at break_stop; the test leaves through this
 struct OutOfKeys {};     // a console script ran dry: the editor wanted more keys
 
 // What the screen showed each time the editor waited for a key.
@@ -112,15 +111,10 @@ class ScriptedKeyboard : public KeyboardPort {
     if (!console_) ADD_FAILURE() << "key_waiting asked of redirected input";
     return next_ < steps_.size() && steps_[next_].joined;
   }
-  void break_stop() override {
-    ++break_stops;
-    throw BreakStopped{};
-  }
 
   std::size_t keys_left() const { return steps_.size() - next_; }
 
   std::vector<Wait> waits;
-  int break_stops = 0;
 
  private:
   struct Step {

@@ -102,9 +102,22 @@ void install(int signal_number, void (*handler)(int), bool even_if_ignored = fal
   if (previous.sa_handler == SIG_IGN && !even_if_ignored) ::sigaction(signal_number, &previous, nullptr);
 }
 
+// Far above the descriptors that a board hands its door (a drop file names
+// one by number, and one that is open counts as handed on).
+constexpr int wakeup_lowest_fd = 256;
+
 void open_wakeup_pipe() {
   if (wakeup[0] >= 0) return;
-  if (::pipe2(wakeup.data(), O_CLOEXEC | O_NONBLOCK) != 0) wakeup = {-1, -1};
+  if (::pipe2(wakeup.data(), O_CLOEXEC | O_NONBLOCK) != 0) {
+    wakeup = {-1, -1};
+    return;
+  }
+  for (int& fd : wakeup) {
+    const int high = ::fcntl(fd, F_DUPFD_CLOEXEC, wakeup_lowest_fd);
+    if (high < 0) continue;  // no room up there: the low one serves
+    ::close(fd);
+    fd = high;
+  }
 }
 
 void close_wakeup_pipe() {

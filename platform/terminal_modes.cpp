@@ -37,6 +37,11 @@ void enter_raw_mode(TerminalModes& modes) {
   if (modes.raw || modes.fd < 0 || ::tcgetattr(modes.fd, &modes.saved) != 0) return;
   modes.raw_settings = raw_from(modes.saved, modes.keys_come_from_here);
   modes.raw = set_settings(modes.fd, modes.raw_settings);
+  int queued = 0;
+  if (modes.raw && modes.keys_come_from_here && (modes.saved.c_iflag & ICRNL) && !(modes.saved.c_iflag & INLCR) &&
+      ::ioctl(modes.fd, FIONREAD, &queued) == 0 && queued > 0) {
+    modes.typed_before_raw = static_cast<std::size_t>(queued);
+  }
 }
 
 void reapply_raw_mode(const TerminalModes& modes) {

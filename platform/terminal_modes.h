@@ -3,6 +3,7 @@
 // settings it found put back at every end.
 #include <termios.h>
 
+#include <cstddef>
 #include <optional>
 
 namespace qevnet::platform {
@@ -13,6 +14,9 @@ struct TerminalModes {
   termios saved{};                   // its settings before the change
   termios raw_settings{};            // ours, to put back after someone changed them
   bool raw = false;
+  // Keys typed before raw mode, still queued when it began: the driver
+  // already turned their CR into LF (ICRNL), so an LF among them is Enter.
+  std::size_t typed_before_raw = 0;
 };
 
 // No echo, no line buffering, no output processing; and, when keys come

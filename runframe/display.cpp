@@ -19,15 +19,17 @@ codec::CursorView cursor_view(const console::TextScreen& screen) {
 
 bool usable(const Display& display) { return display.renderer && !display.gone; }
 
-void send(Display& display, std::string_view bytes, Requests& requests) {
+// `protocol`: bytes of the telnet protocol itself, which go out as they are.
+void send(Display& display, std::string_view bytes, Requests& requests, bool protocol = false) {
   platform::WriteLimits limits;
   limits.stall_ms = display_stall_ms;
   if (display.ending) {
     limits.total_ms = display_end_bound_ms;
     limits.give_way_to_end = false;
   }
-  const std::string wrapped = display.telnet ? display.telnet->send(bytes) : std::string();
-  switch (platform::write_within(display.endpoint, display.telnet ? std::string_view(wrapped) : bytes, limits)) {
+  const bool wrap = display.telnet && !protocol;
+  const std::string wrapped = wrap ? display.telnet->send(bytes) : std::string();
+  switch (platform::write_within(display.endpoint, wrap ? std::string_view(wrapped) : bytes, limits)) {
     case platform::WriteStatus::done: return;
     case platform::WriteStatus::interrupted: return;  // the request is taken at the next check
     case platform::WriteStatus::gone:
@@ -131,6 +133,10 @@ void begin_display_end(Display& display) { display.ending = true; }
 
 void send_to_terminal(Display& display, std::string_view bytes, Requests& requests) {
   if (usable(display)) send(display, bytes, requests);
+}
+
+void send_protocol(Display& display, std::string_view bytes, Requests& requests) {
+  if (!display.gone && display.endpoint.fd >= 0) send(display, bytes, requests, true);
 }
 
 bool display_knows_its_size(const Display& display) {

@@ -56,6 +56,8 @@ void show_screen(Display& display, const console::TextScreen& screen, Requests& 
 void leave_display(Display& display, Requests& requests);
 // Sends bytes that are no picture (a question to the terminal) as they are.
 void send_to_terminal(Display& display, std::string_view bytes, Requests& requests);
+// Telnet replies: protocol bytes, sent as they are, with the screen's bounds.
+void send_protocol(Display& display, std::string_view bytes, Requests& requests);
 // Whether the terminal's own driver knows its size.
 bool display_knows_its_size(const Display& display);
 // Uses `size` for a terminal that cannot tell its own.

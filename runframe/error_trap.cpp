@@ -6,6 +6,8 @@
 #include "runframe/orderly_end.h"
 #include "runframe/run_frame.h"
 #include "runframe/statement_check.h"
+#include "runframe/waiting.h"
+#include "platform/wait_terms.h"
 
 namespace qevnet::runframe {
 namespace {
@@ -26,7 +28,10 @@ void run_guarded(RunFrame& frame, const Handler& step) {
   } catch (const std::bad_alloc&) {
     route_error(frame, base::error::out_of_string_space);  // the nearest numbered error
   } catch (const base::StepInterrupted&) {
-    // A wait was given up for a request to end: take it now.
+    // A wait was given up: for a request, a time limit or the console
+    // gone. Whatever it was ends the run now.
+    if (platform::console_hung_up()) report_hang_up(frame.requests);
+    watch_the_time(frame);
     if (check_break(frame)) end_program(frame);
   }
 }
@@ -43,7 +48,7 @@ void route_error(RunFrame& frame, ErrorCode code, base::ErrorCause cause) {
     frame.error.in_handler = true;
     const Handler handler = frame.trap.handler;
     run_guarded(frame, handler);
-    if (!frame.ended) end_program(frame);  // a handler that returns still ends the run
+    ask_for_end(frame);  // a handler that returns still ends the run
     return;
   }
   frame.error.in_handler = false;
@@ -52,7 +57,7 @@ void route_error(RunFrame& frame, ErrorCode code, base::ErrorCause cause) {
 
 void report_fatal_error(RunFrame& frame) {
   write_fatal_report(frame.output, frame.screen, frame.display, frame.error);
-  orderly_end(frame);
+  ask_for_end(frame);
 }
 
 }  // namespace qevnet::runframe

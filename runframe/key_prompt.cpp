@@ -23,11 +23,14 @@ bool answered(Keyboard& keyboard) {
   return false;
 }
 
+// A key, or whatever else ends a wait: a hang-up, a signal, a time limit
+// that runs out (the prompt then answers itself).
 void wait_for_any_key(RunFrame& frame) {
-  while (!answered(frame.keyboard) && keys_can_arrive(frame.keyboard) && !frame.requests.hang_up) {
-    take_signal_requests(frame.requests);
+  auto& requests = frame.requests;
+  while (!answered(frame.keyboard) && keys_can_arrive(frame.keyboard)) {
+    take_signal_requests(requests);
     take_terminal_requests(frame);
-    if (frame.requests.hang_up) break;
+    if (requests.hang_up || requests.time_up != TimeUp::no) break;
     wait_for_input(frame);
   }
   discard_typed_ahead(frame.keyboard, frame.requests);

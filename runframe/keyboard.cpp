@@ -1,5 +1,6 @@
 #include "runframe/keyboard.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -17,12 +18,26 @@ void feed(Keyboard& keyboard, std::string_view bytes) {
   for (const char c : bytes) keyboard.decoder->feed(static_cast<std::uint8_t>(c));
 }
 
-// The telnet protocol out of what the caller sent, and what it asks to be
-// answered sent back at once.
+// The telnet protocol out of what the caller sent; what it asks to be
+// answered goes with the next flush of the screen, which the wait makes
+// before it blocks.
 void feed_through_telnet(Keyboard& keyboard, std::string_view bytes) {
   feed(keyboard, keyboard.telnet->receive(bytes));
-  const std::string replies = keyboard.telnet->take_replies();
-  if (!replies.empty()) platform::write_within(keyboard.endpoint, replies, {});
+  keyboard.replies += keyboard.telnet->take_replies();
+}
+
+// What a caller may keep sending while the run only reads ahead to end:
+// more than that is not waited for.
+constexpr std::size_t read_ahead_bound = 256 * 1024;
+
+// Keys the terminal queued before raw mode went through the driver's
+// ICRNL: their LF was a CR.
+void give_back_enter(Keyboard& keyboard, std::uint8_t* bytes, std::size_t count) {
+  const auto cooked = std::min(count, keyboard.cooked_left);
+  for (std::size_t i = 0; i < cooked; ++i) {
+    if (bytes[i] == '\n') bytes[i] = '\r';
+  }
+  keyboard.cooked_left -= cooked;
 }
 
 }  // namespace
@@ -48,6 +63,7 @@ bool pump_keys(Keyboard& keyboard, Requests& requests, int timeout_ms) {
   std::size_t got = 0;
   switch (platform::read_available(keyboard.endpoint.fd, timeout_ms, buffer.data(), buffer.size(), got)) {
     case ReadStatus::data: {
+      if (keyboard.cooked_left > 0) give_back_enter(keyboard, buffer.data(), got);
       const std::string_view bytes(reinterpret_cast<const char*>(buffer.data()), got);
       if (keyboard.telnet) {
         feed_through_telnet(keyboard, bytes);
@@ -96,11 +112,20 @@ bool key_is_waiting(Keyboard& keyboard, Requests& requests) {
 
 void discard_typed_ahead(Keyboard& keyboard, Requests& requests) {
   if (!keyboard.decoder) return;
-  while (pump_keys(keyboard, requests, 0)) {
+  // A flood that keeps coming is not read to its end: what is there now goes.
+  for (std::size_t read = 0; read < read_ahead_bound && pump_keys(keyboard, requests, 0); read += read_chunk) {
   }
   keyboard.decoder->timeout();
   while (keyboard.decoder->has_key()) keyboard.decoder->take_key();
   keyboard.lookahead.reset();
+}
+
+void read_to_the_end(Keyboard& keyboard, Requests& requests) {
+  if (!keyboard.decoder) return;
+  for (std::size_t read = 0; read < read_ahead_bound && pump_keys(keyboard, requests, 0); read += read_chunk) {
+  }
+  keyboard.decoder->timeout();  // a sequence cut off by the hang-up is what it is
+  keyboard.gone = true;
 }
 
 std::optional<std::uint8_t> buffered_input_byte(Keyboard& keyboard) {

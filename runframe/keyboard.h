@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/endpoints.h"
@@ -27,6 +28,10 @@ struct Keyboard {
   bool input_at_end = false;
   bool gone = false;                         // the terminal went away
   codec::TelnetLink* telnet = nullptr;    // keys arrive through the telnet protocol
+  std::string replies;                       // telnet replies not yet sent: they go with the screen
+  // Bytes that the terminal had queued before raw mode, as many as are
+  // left to read: in them an LF is the Enter that the driver turned into LF.
+  std::size_t cooked_left = 0;
 };
 
 void open_keyboard(Keyboard& keyboard, const platform::Endpoint& keys, bool redirected,
@@ -48,8 +53,12 @@ int key_wait_timeout(const Keyboard& keyboard);
 std::optional<codec::Key> take_key(Keyboard& keyboard);
 // Whether a key is already there (it is kept as the lookahead).
 bool key_is_waiting(Keyboard& keyboard, Requests& requests);
-// Throws away every key typed ahead.
+// Throws away every key typed ahead: what has arrived up to now, however
+// much keeps arriving.
 void discard_typed_ahead(Keyboard& keyboard, Requests& requests);
+// The terminal went away: what it sent before is read to its end (within a
+// bound), so that those keys are taken as typed before the run ends.
+void read_to_the_end(Keyboard& keyboard, Requests& requests);
 
 // Redirected input: the next byte already read, if any.
 std::optional<std::uint8_t> buffered_input_byte(Keyboard& keyboard);

@@ -5,6 +5,7 @@
 
 #include "runframe/fatal_report.h"
 #include "runframe/key_prompt.h"
+#include "runframe/standard_output.h"
 
 namespace qevnet::runframe {
 namespace {
@@ -72,15 +73,29 @@ void put_back(RunFrame& frame) {
   leave_display(frame.display, frame.requests);
 }
 
+// What a time limit that ran out says, once the answers are where they
+// could go.
+void tell_time_up(RunFrame& frame) {
+  const bool saved = frame.end.reason != EndReason::error;
+  write_message(frame.output, frame.screen, frame.display,
+                "\r\n" + time_up_text(frame.requests.time_up, frame.limits, saved) + "\r\n");
+}
+
 }  // namespace
 
 void end_program(RunFrame& frame) {
   frame.error.code = 0;
-  orderly_end(frame);
+  ask_for_end(frame);
 }
 
-void orderly_end(RunFrame& frame) {
-  if (frame.ended) return;
+void ask_for_end(RunFrame& frame) {
+  frame.end_asked = true;
+  frame.error.in_handler = true;  // an error from here on is never routed to the handler
+}
+
+void finish_run(RunFrame& frame) {
+  if (frame.finished) return;
+  frame.end_asked = true;
   frame.error.in_handler = true;
   // The answers first; and a terminal that stopped reading holds the end
   // for about a second at most.
@@ -90,9 +105,10 @@ void orderly_end(RunFrame& frame) {
   take_signal_requests(frame.requests);  // a hang-up already signalled: nobody to answer
   note_end_reason(frame);
   note_records_written(frame);
+  if (frame.requests.time_up != TimeUp::no) tell_time_up(frame);
   if (wants_key_prompt(frame)) key_prompt(frame);
   put_back(frame);
-  frame.ended = true;
+  frame.finished = true;
 }
 
 }  // namespace qevnet::runframe

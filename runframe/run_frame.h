@@ -31,7 +31,8 @@ struct RunFrame {
   TimeLimits limits;            // how long the caller may stay
   std::unique_ptr<codec::TelnetLink> telnet;  // a telnet caller's protocol, for keys and screen
   RunEnd end;                   // how the run ended, for the operator's log
-  bool ended = false;           // the orderly end has run: every step left is skipped
+  bool end_asked = false;       // the run is to end: every step left is skipped
+  bool finished = false;        // the end has run
 };
 
 // A sequence of the program (the form-filling sequence); it runs once.

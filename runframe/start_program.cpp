@@ -4,11 +4,13 @@
 #include <new>
 
 #include "platform/signals.h"
+#include "platform/wait_terms.h"
 #include "platform/system_check.h"
 #include "runframe/error_trap.h"
 #include "runframe/file_waits.h"
 #include "runframe/screen_size.h"
 #include "runframe/orderly_end.h"
+#include "runframe/waiting.h"
 
 namespace qevnet::runframe {
 namespace {
@@ -30,8 +32,12 @@ void set_up_console(RunFrame& frame, const platform::ConsoleEndpoints& endpoints
     frame.telnet = std::make_unique<codec::TelnetLink>();
     frame.keyboard.telnet = frame.display.telnet = frame.telnet.get();
   }
-  learn_screen_size(frame, options.rows_hint);
+  frame.keyboard.cooked_left = frame.display.modes.typed_before_raw;
+  // The limits run from the start: the size question waits within them too.
   set_time_limits(frame.limits, options);
+  keep_wait_terms(frame.limits);
+  if (keys_can_arrive(frame.keyboard)) platform::wait_terms().console_fd = frame.keyboard.endpoint.fd;
+  learn_screen_size(frame, options.rows_hint);
 }
 
 void start_up(RunFrame& frame, const platform::ConsoleEndpoints& endpoints, const ConsoleOptions& options) {
@@ -61,8 +67,9 @@ int run_program(const platform::ConsoleEndpoints& endpoints, const ConsoleOption
   }
   frame->output.endpoint = endpoints.print_redirected ? endpoints.print : endpoints.screen;
   start_up(*frame, endpoints, options);
-  if (!frame->ended) run_guarded(*frame, sequence);
-  if (!frame->ended) end_program(*frame);  // the sequence ends the run itself; this is the safety net
+  if (!frame->end_asked) run_guarded(*frame, sequence);
+  finish_run(*frame);  // the one end, whatever asked for it
+  platform::wait_terms() = {};
   close_display(frame->display);
   close_standard_output(frame->output);
   if (heard_end) heard_end(frame->end);

@@ -16,22 +16,28 @@ void take_paused_key(Requests& requests, Key key) {
   requests.paused = false;
 }
 
-// Signals first, each taken once; false when a hang-up ended the run.
+// A terminal that went away leaves the keys it sent before: they are
+// taken as typed first. A signal to end does not wait for them.
+bool keys_before_the_hang_up(RunFrame& frame) {
+  auto& requests = frame.requests;
+  if (requests.ending_signal != 0) return false;
+  if (!frame.keyboard.gone) read_to_the_end(frame.keyboard, requests);
+  if (!frame.keyboard.lookahead && !frame.keyboard.decoder->has_key()) return false;
+  requests.pending = true;  // looked at again at the next check
+  return true;
+}
+
+// Signals first, each taken once; false when the run is to end.
 bool take_outside_requests(RunFrame& frame) {
   take_signal_requests(frame.requests);
+  if (frame.requests.hang_up && keys_before_the_hang_up(frame)) return true;
   // The run is about to end: a terminal that stopped reading must not hold
   // that up for the minute it takes to count as gone.
   if (frame.requests.hang_up || frame.requests.break_requested || frame.requests.time_up != TimeUp::no) {
     begin_display_end(frame.display);
   }
-  if (frame.requests.hang_up) {
-    end_program(frame);
-    return false;
-  }
-  if (frame.requests.time_up != TimeUp::no) {
-    console::hide_cursor(frame.screen);
-    write_message(frame.output, frame.screen, frame.display, "\r\n" + time_up_text(frame.requests.time_up, frame.limits) + "\r\n");
-    end_program(frame);
+  if (frame.requests.hang_up || frame.requests.time_up != TimeUp::no) {
+    ask_for_end(frame);  // the end says what happened, once the answers are saved
     return false;
   }
   take_terminal_requests(frame);
@@ -59,7 +65,7 @@ void take_requests(RunFrame& frame) {
     requests.paused = !requests.paused;
   }
   if (requests.paused) hold_while_paused(frame);
-  if (frame.ended) return;
+  if (frame.end_asked) return;
   if (requests.break_requested) {
     requests.break_requested = false;
     break_stop(frame);
@@ -69,11 +75,11 @@ void take_requests(RunFrame& frame) {
 }  // namespace
 
 bool check_break(RunFrame& frame, std::uint16_t statement) {
-  if (frame.ended) return false;
+  if (frame.end_asked) return false;
   if (statement != 0) frame.trap.statement = statement;
   if (!requests_pending(frame.requests)) return true;
   take_requests(frame);
-  return !frame.ended;
+  return !frame.end_asked;
 }
 
 void break_stop(RunFrame& frame) {
@@ -81,7 +87,7 @@ void break_stop(RunFrame& frame) {
   discard_typed_ahead(frame.keyboard, frame.requests);
   frame.error.code = base::error::break_marker;
   write_message(frame.output, frame.screen, frame.display, error_message(base::text_key::break_text));
-  orderly_end(frame);
+  ask_for_end(frame);
 }
 
 }  // namespace qevnet::runframe

@@ -11,7 +11,7 @@ namespace qevnet::runframe {
 // step about to run (0: the same step goes on, as while line entry waits).
 // False when the run has ended (here or before): the step is not to run.
 bool check_break(RunFrame& frame, std::uint16_t statement = 0);
-// The break end: "*Break*", then the orderly end.
+// The break end: "*Break*", and the run is to end.
 void break_stop(RunFrame& frame);
 
 }  // namespace qevnet::runframe

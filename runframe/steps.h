@@ -21,7 +21,7 @@ void run_steps(RunFrame& frame, std::uint16_t first_step, const Steps& steps, Ac
   for (const auto& step : steps) {
     if (!check_break(frame, number++)) return;
     act(step);
-    if (frame.ended) return;
+    if (frame.end_asked) return;
   }
 }
 

@@ -38,6 +38,11 @@ Clock::time_point session_end(Clock::time_point now, std::chrono::seconds time_l
 }
 
 int ms_until_due(const TimeLimits& limits, Clock::time_point now) {
+  const auto next = next_due(limits);
+  return next ? milliseconds(*next - now) : -1;
+}
+
+std::optional<Clock::time_point> next_due(const TimeLimits& limits) {
   std::optional<Clock::time_point> next;
   const auto consider = [&](Clock::time_point moment) { next = next ? std::min(*next, moment) : moment; };
   if (limits.session_ends) {
@@ -48,7 +53,7 @@ int ms_until_due(const TimeLimits& limits, Clock::time_point now) {
     consider(*idle);
     if (!limits.idle_warned) consider(*idle - warning_ahead);
   }
-  return next ? milliseconds(*next - now) : -1;
+  return next;
 }
 
 TimeUp time_up(const TimeLimits& limits, Clock::time_point now) {
@@ -77,12 +82,10 @@ void key_came(TimeLimits& limits, Clock::time_point now) {
   limits.notice_shown = false;
 }
 
-std::string time_up_text(TimeUp why, const TimeLimits& limits) {
-  if (why == TimeUp::idle) {
-    return "No key for " + how_long(limits.idle_limit.value_or(Clock::duration{})) +
-           "; your answers so far are saved.";
-  }
-  return "Your time is up; your answers so far are saved.";
+std::string time_up_text(TimeUp why, const TimeLimits& limits, bool saved) {
+  const std::string answers = saved ? "; your answers so far are saved." : "; your answers could not be saved.";
+  if (why == TimeUp::idle) return "No key for " + how_long(limits.idle_limit.value_or(Clock::duration{})) + answers;
+  return "Your time is up" + answers;
 }
 
 }  // namespace qevnet::runframe

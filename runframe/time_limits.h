@@ -31,6 +31,8 @@ Clock::time_point session_end(Clock::time_point now, std::chrono::seconds time_l
 // How long a wait may last before a limit or its notice is due (-1: no
 // limit), as a poll timeout.
 int ms_until_due(const TimeLimits& limits, Clock::time_point now);
+// The moment itself; none when no limit runs.
+std::optional<Clock::time_point> next_due(const TimeLimits& limits);
 // Which limit has run out, if one has.
 TimeUp time_up(const TimeLimits& limits, Clock::time_point now);
 // The one-minute notice that is due now, if one is; it counts as given.
@@ -38,7 +40,8 @@ std::optional<std::string> take_due_notice(TimeLimits& limits, Clock::time_point
 // A key came: the stretch without a key starts again.
 void key_came(TimeLimits& limits, Clock::time_point now);
 
-// The line the caller sees when a limit has run out.
-std::string time_up_text(TimeUp why, const TimeLimits& limits);
+// The line the caller sees when a limit has run out, once the answers went
+// where they could: `saved` says whether they reached the file.
+std::string time_up_text(TimeUp why, const TimeLimits& limits, bool saved);
 
 }  // namespace qevnet::runframe

@@ -23,7 +23,7 @@ TEST(TimeLimits, NoticeAMinuteAheadThenTheEnd) {
   EXPECT_FALSE(take_due_notice(limits, start + 4min + 1s)) << "one notice for one stretch";
   EXPECT_EQ(time_up(limits, start + 5min - 1ms), TimeUp::no);
   EXPECT_EQ(time_up(limits, start + 5min), TimeUp::idle);
-  EXPECT_EQ(time_up_text(TimeUp::idle, limits), "No key for 5 minutes; your answers so far are saved.");
+  EXPECT_EQ(time_up_text(TimeUp::idle, limits, true), "No key for 5 minutes; your answers so far are saved.");
 
   key_came(limits, start + 4min + 30s);  // the row comes back, and the stretch starts again
   EXPECT_FALSE(limits.notice_shown);
@@ -35,7 +35,8 @@ TEST(TimeLimits, NoticeAMinuteAheadThenTheEnd) {
   key_came(limits, start + 9min + 1s);
   EXPECT_FALSE(take_due_notice(limits, start + 9min + 2s)) << "the session warns once";
   EXPECT_EQ(time_up(limits, start + 10min), TimeUp::session);
-  EXPECT_EQ(time_up_text(TimeUp::session, limits), "Your time is up; your answers so far are saved.");
+  EXPECT_EQ(time_up_text(TimeUp::session, limits, true), "Your time is up; your answers so far are saved.");
+  EXPECT_EQ(time_up_text(TimeUp::session, limits, false), "Your time is up; your answers could not be saved.");
 }
 
 // A session end beyond the clock's reach would wrap round into the past
@@ -86,7 +87,7 @@ TEST(TimeLimits, ShortIdleLimitsSaySeconds) {
       ASSERT_TRUE(notice);
       EXPECT_EQ(*notice, std::string(" No key for a while: without one this session ends ") + c.notice + ".");
     }
-    EXPECT_EQ(time_up_text(TimeUp::idle, limits), c.end);
+    EXPECT_EQ(time_up_text(TimeUp::idle, limits, true), c.end);
   }
 }
 

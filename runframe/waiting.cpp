@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/signals.h"
+#include "platform/wait_terms.h"
 
 namespace qevnet::runframe {
 namespace {
@@ -33,9 +34,16 @@ void wait_for_input(RunFrame& frame) {
   watch_the_time(frame);
 }
 
+void keep_wait_terms(const TimeLimits& limits) { platform::wait_terms().due = next_due(limits); }
+
 void watch_the_time(RunFrame& frame) {
   auto& limits = frame.limits;
   if (!limits.session_ends && !limits.idle_limit) return;
+  // Whatever happens below changes what is due next.
+  struct KeepTerms {
+    const TimeLimits& limits;
+    ~KeepTerms() { keep_wait_terms(limits); }
+  } keep{limits};
   const auto now = Clock::now();
   if (frame.keyboard.lookahead || frame.keyboard.decoder->has_key()) {
     if (limits.notice_shown) set_bottom_notice(frame.display, "");  // the key gives the row back
