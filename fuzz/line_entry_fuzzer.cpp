@@ -4,11 +4,13 @@
 // scrolled the window), the screen cursor stands on the cell of edit_cursor,
 // and the rendered screen reaches the terminal as glyphs only.
 //
-// Input: 3 option bytes (charset and keys, start row, start column), then
+// Input: 3 option bytes (charset, keys and a door's caller, start row,
+// start column), then
 // pairs of a control byte (bit 0: input went quiet first, so timeout();
 // bit 1: no further key is waiting, so gathered typeahead goes in; bits 2
 // to 4 all set: show the screen on the terminal now, kept rare because the
-// renderer dominates the run time) and an input byte.
+// renderer dominates the run time; bit 5: a burst of input ends) and an
+// input byte.
 // The terminal is compared with the model in full at the end.
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -51,8 +53,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   profile.pc_ansi_keys = (options & 2) != 0;
   TextScreen screen = fuzz::painted_screen();
   console::set_cursor(screen, input.ConsumeIntegralInRange(1, 25), input.ConsumeIntegralInRange(1, 80));
-  codec::KeyDecoder decoder(cp437 ? codec::InputCharset::cp437 : codec::InputCharset::utf8,
-                               profile.pc_ansi_keys);
+  // A door's caller: 0x7F and CR NUL as callers send them and, on code
+  // page 437, UTF-8 characters that arrive whole.
+  const bool door_caller = (options & 4) != 0;
+  const auto charset = !cp437 ? codec::InputCharset::utf8
+                       : door_caller ? codec::InputCharset::cp437_or_utf8
+                                     : codec::InputCharset::cp437;
+  codec::KeyDecoder decoder(charset, profile.pc_ansi_keys, door_caller);
   fuzz::CheckedTerminal terminal(profile, 25, 80);
   Entry entry = fuzz::begin(screen);
   unsigned bells_shown = 0;
@@ -61,6 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t control = input.ConsumeIntegral<std::uint8_t>();
     if (control & 1) decoder.timeout();
     decoder.feed(input.ConsumeIntegral<std::uint8_t>());
+    if (control & 0x20) decoder.end_of_burst();
     fuzz::feed_keys(decoder, entry, screen);
     if (control & 2) {
       console::flush_typeahead(entry.editor, screen);
