@@ -430,33 +430,61 @@ int highest_row_addressed(std::string_view data) {
 }
 
 // A caller's terminal that never says where its cursor is: after a second
-// the door draws on the 24 rows nearly every terminal has, so that a
-// terminal of 24 rows never scrolls the form.
-TEST(Door, ACallerThatNeverAnswersTheSizeQuestionGetsTwentyFourRows) {
-  TempDir dir;
-  std::filesystem::copy_file(sample_form_path(), dir / "QEVNET.DAT");
-  TestBoard board(qevnet_board(dir));
-  VtermCallerOptions options;
-  options.rows = 24;
-  options.answer_position_reports = false;
-  VtermCaller caller(board.port(), options);
-  ASSERT_EQ(board.accept_caller(), 1);
-  ASSERT_TRUE(wait_until([&] { return caller.data_received().find("\x1b[6n") != std::string::npos; }))
-      << "the door did not ask";
-  const auto asked = std::chrono::steady_clock::now();
-  ASSERT_TRUE(caller.wait_for_cursor({field_row(1), field_column}, 5s)) << caller.screen().dump();
-  EXPECT_LT(std::chrono::steady_clock::now() - asked, 1200ms) << "the question waited too long";
+// the door draws on the screen length a DOOR.SYS gives (line 21), and
+// without one on the 24 rows nearly every terminal has, so that the
+// caller's terminal never scrolls the form.
+TEST(Door, ACallerThatNeverAnswersTheSizeQuestionGetsTheRowsItHas) {
+  struct Case {
+    const char* what;
+    DropFileKind kind;
+    const char* screen_length;  // DOOR.SYS line 21
+    int rows;                   // the caller's terminal, and what the door must draw on
+  };
+  const Case cases[] = {
+      {"DOOR32.SYS: 24 rows", DropFileKind::door32_sys, "", 24},
+      {"DOOR.SYS of 20 rows", DropFileKind::door_sys, "20", 20},
+      {"DOOR.SYS without a length: 24 rows", DropFileKind::door_sys, "", 24},
+      {"DOOR.SYS of length 0: 24 rows", DropFileKind::door_sys, "0", 24},
+  };
   const auto form = read_form_file(sample_form_path());
   ASSERT_TRUE(form);
-  EXPECT_EQ(joined(door_form_mismatches(caller.screen(), *form, 24)), "") << caller.screen().dump();
-  ASSERT_NO_FATAL_FAILURE(answer_fields(caller, answers_up_to(9)));
-  EXPECT_EQ(board.wait_for_exit(1), 0);
-  EXPECT_TRUE(caller.wait_for_text("Now your all done"));
-  const std::string data = caller.data_received();
-  EXPECT_LE(highest_row_addressed(std::string_view(data).substr(data.find("\x1b[6n"))), 24)
-      << "the form was drawn for more rows than the caller has";
-  EXPECT_EQ(caller.scrolled_lines(), 0);
-  EXPECT_EQ(read_file(dir / "QEVNET.APP"), records(answers_up_to(9)));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    std::filesystem::copy_file(sample_form_path(), dir / "QEVNET.DAT");
+    BoardOptions board_options = qevnet_board(dir);
+    board_options.drop_file.kind = c.kind;
+    if (c.kind == DropFileKind::door_sys) {
+      // DOOR.SYS names no socket: the caller is on standard input and
+      // output, and the board keeps the protocol to itself.
+      board_options.streams = DoorStreams::socket;
+      board_options.negotiate = false;
+      const std::string length = c.screen_length;
+      board_options.drop_file.adjust = [length](std::vector<std::string>& lines) { lines[20] = length; };
+    }
+    TestBoard board(board_options);
+    VtermCallerOptions options;
+    options.rows = c.rows;
+    options.answer_position_reports = false;
+    VtermCaller caller(board.port(), options);
+    ASSERT_EQ(board.accept_caller(), 1);
+    ASSERT_TRUE(wait_until([&] { return caller.data_received().find("\x1b[6n") != std::string::npos; }))
+        << "the door did not ask";
+    const auto asked = std::chrono::steady_clock::now();
+    ASSERT_TRUE(caller.wait_for_cursor({field_row(1), field_column}, 5s)) << caller.screen().dump();
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, 1200ms) << "the question waited too long";
+    EXPECT_EQ(joined(door_form_mismatches(caller.screen(), *form, c.rows)), "") << caller.screen().dump();
+    if (c.rows >= field_row(field_count)) {
+      ASSERT_NO_FATAL_FAILURE(answer_fields(caller, answers_up_to(9)));
+      EXPECT_EQ(board.wait_for_exit(1), 0);
+      EXPECT_TRUE(caller.wait_for_text("Now your all done"));
+      EXPECT_EQ(read_file(dir / "QEVNET.APP"), records(answers_up_to(9)));
+    }
+    const std::string data = caller.data_received();
+    EXPECT_LE(highest_row_addressed(std::string_view(data).substr(data.find("\x1b[6n"))), c.rows)
+        << "the form was drawn for more rows than the caller has";
+    EXPECT_EQ(caller.scrolled_lines(), 0);
+  }
 }
 
 // What the door learnt is the caller's size, not a guess: on 20 rows its
