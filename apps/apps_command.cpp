@@ -26,7 +26,11 @@ namespace {
 // device named by mistake is not read for ever.
 constexpr std::size_t largest_file = std::size_t{1} << 30;
 
-std::string shown(const std::string& name) { return "'" + base::escaped_text(name) + "'"; }
+std::string shown(const std::string& name) {
+  std::string text(1, '\'');
+  text += base::escaped_text(name);
+  return text + '\'';
+}
 
 void note(std::FILE* err, const std::string& text) { std::fprintf(err, "qevnet-apps: %s\n", text.c_str()); }
 

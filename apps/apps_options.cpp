@@ -5,7 +5,11 @@
 namespace qevnet::apps {
 namespace {
 
-std::string shown(const std::string& word) { return "'" + base::escaped_text(word) + "'"; }
+std::string shown(const std::string& word) {
+  std::string text(1, '\'');
+  text += base::escaped_text(word);
+  return text + '\'';
+}
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 #include "apps/table_listing.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace qevnet::apps {
 namespace {
@@ -13,28 +14,36 @@ std::size_t characters(const std::string& text) {
   return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), starts_character));
 }
 
+// "3 of 9 answers" for an application that lacks some.
+std::string count_text(std::size_t given, std::size_t fields) {
+  std::string text = std::to_string(given);
+  text += " of ";
+  text += std::to_string(fields);
+  return text + " answers";
+}
+
 std::string heading(const Application& application, std::size_t number, std::size_t fields) {
   const RunFacts facts = run_facts(application);
-  std::string line = "Application " + std::to_string(number);
-  const std::size_t given = application.answers.size();
-  if (!facts.reason) {
-    line += std::string(separator) + "grouped by nine";
-    if (given < fields) line += ", " + std::to_string(given) + " of " + std::to_string(fields) + " answers";
-  } else {
-    line += std::string(separator) + *facts.reason;
-    if (facts.error) line += " " + std::to_string(*facts.error);
-    if (facts.cause) line += " (" + *facts.cause + ")";
-    if (given < fields) line += ", " + std::to_string(given) + " of " + std::to_string(fields) + " answers";
-    line += std::string(separator) + *facts.ended;
-    if (facts.node) line += std::string(separator) + "node " + std::to_string(*facts.node);
-    if (facts.name || facts.handle) {
-      line += std::string(separator);
-      if (facts.name) line += *facts.name;
-      if (facts.name && facts.handle) line += " ";
-      if (facts.handle) line += facts.name ? "(" + *facts.handle + ")" : *facts.handle;
-    }
+  std::vector<std::string> parts = {"Application " + std::to_string(number)};
+  std::string end = facts.reason.value_or("grouped by nine");
+  if (facts.error) end += ' ' + std::to_string(*facts.error);
+  if (facts.cause) end += " (" + *facts.cause + ')';
+  if (application.answers.size() < fields) end += ", " + count_text(application.answers.size(), fields);
+  parts.push_back(end);
+  if (facts.ended) parts.push_back(*facts.ended);
+  if (facts.node) parts.push_back("node " + std::to_string(*facts.node));
+  if (facts.name && facts.handle) {
+    parts.push_back(*facts.name + " (" + *facts.handle + ')');
+  } else if (facts.name || facts.handle) {
+    parts.push_back(facts.name ? *facts.name : *facts.handle);
   }
-  return line + std::string(separator) + "byte " + std::to_string(application.offset);
+  parts.push_back("byte " + std::to_string(application.offset));
+  std::string line;
+  for (const std::string& part : parts) {
+    if (!line.empty()) line += separator;
+    line += part;
+  }
+  return line;
 }
 
 }  // namespace
@@ -58,7 +67,9 @@ std::string table_listing(const Listing& listing, std::optional<std::size_t> wid
   std::string out;
   for (std::size_t i = 0; i < listing.applications.size(); ++i) {
     const Application& application = listing.applications[i];
-    out += "\n" + fit(heading(application, i + 1, listing.columns.size())) + "\n";
+    out += '\n';
+    out += fit(heading(application, i + 1, listing.columns.size()));
+    out += '\n';
     for (std::size_t n = 0; n < application.answers.size(); ++n) {
       const std::string& label = listing.columns[n];
       const std::string line =
