@@ -55,4 +55,19 @@ find_program(QEVNET_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(QEVNET_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)  # qevnet-form needs the shared C and C++ libraries
 endif()
+
+# What Debian's policy asks of every package beside the programs: the
+# copyright file, the changelog compressed, and the reasons for the two
+# things lintian would otherwise flag (qevnet is static on purpose).
+find_program(QEVNET_GZIP gzip REQUIRED)
+set(changelog ${PROJECT_BINARY_DIR}/packaging/changelog)
+configure_file(packaging/changelog.in ${changelog} @ONLY)
+add_custom_command(OUTPUT ${changelog}.gz
+  COMMAND ${CMAKE_COMMAND} -DGZIP=${QEVNET_GZIP} -DINPUT=${changelog} -DOUTPUT=${changelog}.gz
+          -P ${PROJECT_SOURCE_DIR}/cmake/gzip_file.cmake
+  DEPENDS ${changelog} ${PROJECT_SOURCE_DIR}/cmake/gzip_file.cmake
+  COMMENT "Compressed changelog" VERBATIM)
+add_custom_target(qevnet_changelog ALL DEPENDS ${changelog}.gz)
+install(FILES packaging/copyright ${changelog}.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES packaging/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME qevnet)
 include(CPack)

@@ -29,6 +29,7 @@ cmake_minimum=$(sed -n 's/^cmake_minimum_required(VERSION \([0-9][0-9.]*\).*/\1/
 # the UTF-8 that tmux shows (the luit package: x11-utils has an older luit
 # without code page 437, so the command alone does not show it is there).
 # strace watches the real file synchronisation of a run.
+# lintian checks the Debian package against the distribution's policy.
 # ============================================================================
 packages="
 g++              g++                           -
@@ -46,6 +47,7 @@ libvterm-dev     /usr/include/vterm.h          -
 luit             /usr/share/doc/luit/copyright -
 inetutils-telnet inetutils-telnet              -
 strace           strace                        -
+lintian          lintian                       -
 "
 
 ensure_packages tests "$packages"

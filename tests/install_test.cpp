@@ -62,9 +62,12 @@ const std::set<std::string> installed_files = {
     "bin/qevnet",
     "bin/qevnet-form",
     "bin/qevnet-apps",
-    "share/man/man1/qevnet.1",
-    "share/man/man1/qevnet-form.1",
-    "share/man/man1/qevnet-apps.1",
+    "share/man/man1/qevnet.1.gz",
+    "share/man/man1/qevnet-form.1.gz",
+    "share/man/man1/qevnet-apps.1.gz",
+    "share/doc/qevnet/copyright",
+    "share/doc/qevnet/changelog.gz",
+    "share/lintian/overrides/qevnet",
     "share/qevnet/QEVNET.DAT",
     "share/qevnet/qevnet-form.txt",
     "share/qevnet/examples/DOOR32.SYS",
@@ -109,13 +112,25 @@ void expect_installed_tree(const fs::path& prefix) {
   EXPECT_EQ(apps_help.status, 0) << apps_help.err;
   EXPECT_EQ(apps_help.out.rfind("Usage: qevnet-apps", 0), 0u) << apps_help.out;
 
-  // man finds both pages in the installed tree.
+  // The documents every package carries: the copyright file in the
+  // machine-readable format, and this version's changelog, compressed.
+  const std::string copyright = read_file(prefix / "share/doc/qevnet/copyright");
+  EXPECT_EQ(copyright.rfind("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n", 0), 0u)
+      << copyright;
+  EXPECT_NE(copyright.find("\nFiles: *\n"), std::string::npos) << copyright;
+  const Outcome changelog =
+      run({tool("gzip").string(), "-dc", (prefix / "share/doc/qevnet/changelog.gz").string()}, {search_path()});
+  EXPECT_EQ(changelog.status, 0) << changelog.err;
+  const std::string version_text = version.out.substr(7, version.out.find_first_of(" \n", 7) - 7);
+  EXPECT_EQ(changelog.out.rfind("qevnet (" + version_text + ") ", 0), 0u) << changelog.out;
+
+  // man finds every page, compressed, in the installed tree.
   for (const char* page : {"qevnet", "qevnet-form", "qevnet-apps"}) {
     SCOPED_TRACE(page);
     const Outcome where =
         run({tool("man").string(), "-M", (prefix / "share/man").string(), "-w", page}, {search_path()});
     EXPECT_EQ(where.status, 0) << where.err;
-    EXPECT_EQ(where.out, (prefix / "share/man/man1" / (std::string(page) + ".1")).string() + "\n");
+    EXPECT_EQ(where.out, (prefix / "share/man/man1" / (std::string(page) + ".1.gz")).string() + "\n");
   }
 }
 
@@ -202,6 +217,13 @@ TEST(Package, UnpacksIntoAScratchRootAndRuns) {
     if (path != std::string::npos) listed.insert(line.substr(path + 6));
   }
   EXPECT_EQ(listed, installed_files) << listing.out;
+
+  // Debian's own check of the package: no error, no warning. What lintian
+  // is told to let pass, and why, is in the package's overrides.
+  const Outcome checked = run({tool("lintian").string(), "--fail-on", "error,warning", package.string()},
+                              {search_path(), "LC_ALL=C.UTF-8"});
+  EXPECT_EQ(checked.status, 0) << checked.out << checked.err;
+  for (const char* kind : {"E: ", "W: "}) EXPECT_EQ(checked.out.find(kind), std::string::npos) << checked.out;
 
   const fs::path root = work / "root";
   const Outcome unpacked = run({tool("dpkg").string(), "-x", package.string(), root.string()}, {search_path()});
