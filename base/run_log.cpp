@@ -38,6 +38,7 @@ void append_caller(std::string& out, const RunCaller& caller) {
   if (caller.node) out += " node=" + std::to_string(*caller.node);
   if (caller.name) out += " name=" + quoted(*caller.name);
   if (caller.handle) out += " handle=" + quoted(*caller.handle);
+  if (caller.remote) out += *caller.remote ? " remote=yes" : " remote=no";
 }
 
 template <typename Number>
@@ -116,6 +117,10 @@ bool apply_field(RunLogLine& line, const Field& field) {
   if (key == "node") return (line.caller.node = number_from<long>(value)).has_value();
   if (key == "name") return line.caller.name = value, true;
   if (key == "handle") return line.caller.handle = value, true;
+  if (key == "remote") {
+    if (value != "yes" && value != "no") return false;
+    return line.caller.remote = value == "yes", true;
+  }
   if (line.event != RunEvent::end) return true;
   if (key == "reason") {
     for (const auto& [reason, name] : reason_names) {

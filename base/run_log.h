@@ -3,9 +3,10 @@
 // operator's log. qevnet writes the lines and qevnet-apps reads them back,
 // so both use this one definition. A line is
 //
-//   TIME qevnet[PID] start [node=N] [name="..."] [handle="..."]
+//   TIME qevnet[PID] start [node=N] [name="..."] [handle="..."] [remote=yes|no]
 //   TIME qevnet[PID] end reason=REASON [error=N cause="..."] [signal=NAME]
 //        records=N [offset=N file=DEVICE:INODE] [node=N] [name="..."] [handle="..."]
+//        [remote=yes|no]
 //
 // (the end line is one line). TIME is UTC in ISO 8601, 2026-12-25T09:30:00Z.
 // REASON is completed, break, hang-up, time-left, idle, error or signal.
@@ -39,6 +40,7 @@ struct RunCaller {
   std::optional<long> node;
   std::optional<std::string> name;    // the drop file's bytes as they are
   std::optional<std::string> handle;
+  std::optional<bool> remote;  // not at the board's own keyboard
   bool operator==(const RunCaller&) const = default;
 };
 

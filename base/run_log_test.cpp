@@ -53,10 +53,20 @@ TEST(RunLog, StartLineAndCallerFromTheDropFile) {
   start.time = 0;
   start.pid = 1;
   EXPECT_EQ(format_run_log_line(start), "1970-01-01T00:00:00Z qevnet[1] start\n");
-  start.caller = RunCaller{3, "Ada Lovelace", "countess"};
+  start.caller = RunCaller{3, "Ada Lovelace", "countess", {}};
   const auto text = format_run_log_line(start);
   EXPECT_EQ(text, "1970-01-01T00:00:00Z qevnet[1] start node=3 name=\"Ada Lovelace\" handle=\"countess\"\n");
   EXPECT_EQ(parse_run_log_line(text), start);
+  // Whether the caller is at the board's own keyboard, when the drop file says.
+  for (const bool remote : {true, false}) {
+    RunLogLine line = start;
+    line.caller.remote = remote;
+    const auto with_remote = format_run_log_line(line);
+    EXPECT_EQ(with_remote, std::string("1970-01-01T00:00:00Z qevnet[1] start node=3 name=\"Ada Lovelace\" "
+                                       "handle=\"countess\" remote=") +
+                               (remote ? "yes" : "no") + "\n");
+    EXPECT_EQ(parse_run_log_line(with_remote), line);
+  }
 
   // Nothing written: no offset and no file.
   RunLogLine none = end_line(RunEndReason::break_key);
@@ -110,6 +120,7 @@ TEST(RunLog, OtherLinesAreNoRunLines) {
       "2026-12-25T09:30:00Z qevnet[12] end reason=completed records=9 file=1",
       "2026-12-25T09:30:00Z qevnet[12] start name=\"open",
       "2026-12-25T09:30:00Z qevnet[12] start name=\"bad \\x4\"",
+      "2026-12-25T09:30:00Z qevnet[12] start remote=maybe",
   };
   for (const char* line : lines) {
     EXPECT_FALSE(parse_run_log_line(line).has_value()) << line;

@@ -83,6 +83,8 @@ std::variant<ConsoleChoice, std::string> console_for(const CommandLine& command_
   if (door.node != 0) choice.caller.node = door.node;
   if (!door.real_name.empty()) choice.caller.name = door.real_name;
   if (!door.handle.empty()) choice.caller.handle = door.handle;
+  // A caller on a socket is never at the board's own keyboard.
+  choice.caller.remote = door.remote || link.link == platform::DoorLink::socket;
   auto& options = choice.options;
   // Bulletin board callers' terminals: raw code page 437, PC ANSI keys and
   // colours, whatever TERM the board left in the environment.

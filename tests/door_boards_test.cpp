@@ -148,9 +148,14 @@ TEST(DoorBoards, EveryKindOfDropFileBehindTheBoard) {
 }
 
 // Boards write COM1: (or COM2: ...) for every caller who is not at the
-// local keyboard; the caller is on the door's terminal all the same.
+// local keyboard; the caller is on the door's terminal all the same, and
+// only the log tells the two apart.
 TEST(DoorBoards, ADoorSysForARemoteCallerRunsOnTheDoorsTerminal) {
-  for (const std::string port : {"COM1:", "COM2", "COM0:"}) {
+  const struct {
+    std::string port;
+    const char* log;
+  } cases[] = {{"COM1:", " remote=yes\n"}, {"COM2", " remote=yes\n"}, {"COM0:", " remote=no\n"}};
+  for (const auto& [port, log] : cases) {
     SCOPED_TRACE(port);
     TempDir dir;
     std::filesystem::copy_file(sample_form_path(), dir / "QEVNET.DAT");
@@ -160,7 +165,11 @@ TEST(DoorBoards, ADoorSysForARemoteCallerRunsOnTheDoorsTerminal) {
     program.type(nine_answers_with_cr_nul());
     ASSERT_NO_FATAL_FAILURE(expect_closing_and_end(program));
     EXPECT_EQ(read_file(dir / "QEVNET.APP"), records(answers_up_to(field_count)));
-    EXPECT_EQ(without_run_lines(read_file(dir / "stderr.txt")), "");
+    const std::string stderr_text = read_file(dir / "stderr.txt");
+    EXPECT_EQ(without_run_lines(stderr_text), "");
+    const std::string start_line = stderr_text.substr(0, stderr_text.find('\n') + 1);
+    EXPECT_NE(start_line.find(" start"), std::string::npos) << stderr_text;
+    EXPECT_TRUE(start_line.ends_with(log)) << stderr_text;
   }
 }
 

@@ -126,7 +126,7 @@ TEST(RunLog, EveryEndLeavesItsLine) {
          write_door_sys(dir, 4);
          return terminal_run(dir, {"--door", (dir / "DOOR.SYS").string(), "--log", "run.log"}, [](PtyProgram&) {});
        },
-       " node=3 name=\"Ada \\\"Lovelace\\\"\"", "reason=time-left", 1, 0},
+       " node=3 name=\"Ada \\\"Lovelace\\\"\" remote=no", "reason=time-left", 1, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
