@@ -61,12 +61,13 @@ Link link_for(const door::DoorInfo& door, std::string_view shown_path) {
   const DescriptorCheck found = platform::check_descriptor(door.descriptor);
   if (found == wanted) return {telnet ? platform::DoorLink::socket : platform::DoorLink::terminal_device, telnet, "", ""};
   const std::string why = unusable(door, found, wanted);
-  if (found == DescriptorCheck::not_open && platform::standard_input_is_a_terminal()) {
+  if (found != DescriptorCheck::not_open) return {platform::DoorLink::standard_streams, false, "", why};
+  if (platform::standard_input_is_a_terminal()) {
     return {platform::DoorLink::standard_streams, false,
             line_2 + why + "; the caller is served on standard input and output, a terminal", ""};
   }
-  if (found == DescriptorCheck::not_open) return {platform::DoorLink::standard_streams, false, "", why + ", and standard input is no terminal to serve the caller on instead"};
-  return {platform::DoorLink::standard_streams, false, "", why};
+  return {platform::DoorLink::standard_streams, false, "",
+          why + ", and standard input is no terminal to serve the caller on instead"};
 }
 
 // The console for a drop file already read.
