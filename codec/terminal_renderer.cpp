@@ -26,6 +26,9 @@ struct Frame {
   std::optional<TerminalPosition> cursor;  // none: hidden
   bool half_block = false;
   TerminalPosition cursor_position;  // also when hidden
+  // Rows whose model cells may differ from what the last render sent: the
+  // others are known to show on the terminal already.
+  std::array<bool, base::screen_rows> changed_rows{};
 };
 
 int index_of(TerminalPosition at) { return (at.row - 1) * base::screen_columns + (at.column - 1); }
@@ -43,15 +46,26 @@ int row_offset(int shown_rows, int cursor_row) {
   return std::max(0, std::clamp(cursor_row, 1, base::screen_rows) - shown_rows);
 }
 
+// `last`: the model cells of the last render, when the terminal shows them
+// in the same rows: a row that is the same there is taken from `shown`.
 Frame make_frame(std::span<const std::uint8_t, base::cell_memory_bytes> cells, const CursorView& cursor,
-                 int terminal_rows, int terminal_columns, Charset charset) {
+                 int terminal_rows, int terminal_columns, Charset charset, const TerminalState& shown,
+                 const std::uint8_t* last) {
   Frame frame;
   frame.rows = std::min(terminal_rows, base::screen_rows);
   frame.columns = std::min(terminal_columns, base::screen_columns);
   const int row = std::clamp(cursor.row, 1, base::screen_rows);
   const int column = std::clamp(cursor.column, 1, base::screen_columns);
   frame.row_offset = row_offset(frame.rows, cursor.row);
+  const bool same_rows = last != nullptr && shown.content_known && shown.row_offset == frame.row_offset;
+  constexpr std::size_t row_bytes = base::screen_columns * 2;
   for (int r = 1; r <= frame.rows; ++r) {
+    const std::size_t start = static_cast<std::size_t>(r - 1 + frame.row_offset) * row_bytes;
+    if (same_rows && std::equal(cells.begin() + start, cells.begin() + start + row_bytes, last + start)) {
+      std::copy_n(shown.cells.begin() + index_of({r, 1}), frame.columns, frame.cells.begin() + index_of({r, 1}));
+      continue;
+    }
+    frame.changed_rows[static_cast<std::size_t>(r - 1)] = true;
     for (int c = 1; c <= frame.columns; ++c) {
       const std::size_t model = ((r - 1 + frame.row_offset) * base::screen_columns + (c - 1)) * 2;
       frame.cells[index_of({r, c})] = shown_cell(cells[model], cells[model + 1], charset);
@@ -125,6 +139,7 @@ class UpdateWriter {
   // Writes every cell of `frame` that the terminal does not show yet.
   void write_changes(const Frame& frame) {
     for (int r = 1; r <= frame.rows; ++r) {
+      if (!update_.erased && !frame.changed_rows[static_cast<std::size_t>(r - 1)]) continue;
       for (int c = 1; c <= frame.columns; ++c) {
         const TerminalPosition at{r, c};
         const ShownCell cell = frame.cells[index_of(at)];
@@ -326,6 +341,7 @@ void TerminalRenderer::set_size(int rows, int columns) {
 }
 
 void TerminalRenderer::invalidate() {
+  last_cells_.reset();
   shown_.content_known = false;
   shown_.cursor.reset();
   shown_.wrap_to.reset();
@@ -337,14 +353,16 @@ void TerminalRenderer::invalidate() {
 
 std::string TerminalRenderer::render(std::span<const std::uint8_t, base::cell_memory_bytes> cells,
                                      const CursorView& cursor, int bells) {
-  const Frame frame = make_frame(cells, cursor, rows_, columns_, profile_.charset);
+  const Frame frame =
+      make_frame(cells, cursor, rows_, columns_, profile_.charset, shown_, last_cells_ ? last_cells_->data() : nullptr);
   std::optional<Update> update;
   auto consider = [&](std::optional<std::uint8_t> erase_background) {
     Update candidate = make_update(shown_, frame, profile_, rows_, columns_, erase_background);
     if (!update || candidate.bytes.size() < update->bytes.size()) update = std::move(candidate);
   };
   if (shown_.content_known && shown_.row_offset == frame.row_offset) consider(std::nullopt);
-  if (!update || update->bytes.size() > least_repaint_size(frame)) {
+  constexpr std::size_t erase_size = 4;  // no repaint is shorter than the erase
+  if (!update || (update->bytes.size() > erase_size && update->bytes.size() > least_repaint_size(frame))) {
     // Black, so that a larger terminal shows black around the picture; a
     // terminal no larger than the picture may be erased in its main colour.
     consider(0);
@@ -356,6 +374,8 @@ std::string TerminalRenderer::render(std::span<const std::uint8_t, base::cell_me
   if (bells > 0) update->bytes += '\a';
   shown_ = update->state;
   last_cursor_ = frame.cursor_position;
+  last_cells_.emplace();
+  std::copy(cells.begin(), cells.end(), last_cells_->begin());
   return std::move(update->bytes);
 }
 

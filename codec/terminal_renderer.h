@@ -118,6 +118,9 @@ class TerminalRenderer {
   int columns_ = base::screen_columns;
   TerminalState shown_;
   std::optional<TerminalPosition> last_cursor_;  // where leave_sequence puts the cursor
+  // The cells of the last render, so that a render looks only at the rows
+  // that changed since; none: every row is looked at.
+  std::optional<base::CellMemory> last_cells_;
 };
 
 }  // namespace qevnet::codec
