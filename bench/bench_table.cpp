@@ -31,7 +31,7 @@ namespace {
 namespace fs = std::filesystem;
 
 struct Options {
-  std::string qevnet, ncurses_painter, c_painter, form, dialog, valgrind;
+  std::string qevnet, ncurses_painter, c_painter, c_door, c_lock_run, form, dialog, valgrind, strace;
   int runs = 15;
 };
 
@@ -103,6 +103,33 @@ std::optional<double> renderer_paint_bytes(const Cells& cells) {
   return static_cast<double>(renderer.render(cells, codec::CursorView{}, 0).size());
 }
 
+// A static program's text as `size` counts it: every section loaded and
+// not writable (code, read-only data, unwind tables), in MB.
+std::optional<double> text_size_mb(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return std::nullopt;
+  std::vector<unsigned char> bytes;
+  unsigned char chunk[65536];
+  for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;) bytes.insert(bytes.end(), chunk, chunk + n);
+  std::fclose(file);
+  const auto read = [&](std::size_t at, int size) {
+    unsigned long long value = 0;
+    for (int k = size - 1; k >= 0; --k) value = value << 8 | bytes[at + static_cast<std::size_t>(k)];
+    return value;
+  };
+  if (bytes.size() < 64 || bytes[0] != 0x7F || bytes[1] != 'E' || bytes[4] != 2) return std::nullopt;  // ELF64
+  const auto sections = read(0x28, 8), entry = read(0x3A, 2), count = read(0x3C, 2);
+  if (sections + entry * count > bytes.size()) return std::nullopt;
+  unsigned long long text = 0;
+  for (unsigned long long k = 0; k < count; ++k) {
+    const std::size_t header = static_cast<std::size_t>(sections + k * entry);
+    const auto type = read(header + 4, 4), flags = read(header + 8, 8), size = read(header + 0x20, 8);
+    constexpr unsigned long long write = 1, alloc = 2, no_bits = 8;
+    if ((flags & alloc) && !(flags & write) && type != no_bits) text += size;
+  }
+  return static_cast<double>(text) / 1e6;
+}
+
 std::optional<FirstPaint> first_paint_if(bool can_run, const ChildSpec& program) {
   return can_run ? measure_first_paint(program) : std::nullopt;
 }
@@ -120,9 +147,10 @@ void add_paint_rows(const Setup& setup, const std::string& name, const std::stri
   const double jump_over = static_cast<double>(jump_over_blanks_stream(cells, codec::Charset::utf8).size());
   const std::string prefix = "1 first paint, " + name + ": ";
   rows.push_back(make_row(prefix + "qevnet in pty", ours, "ncurses painter in pty", curses, "B", Goal::below));
-  rows.push_back(make_row(prefix + "qevnet in pty", ours, "jump-over-blanks stream", jump_over, "B", Goal::within_5_percent));
+  rows.push_back(make_row(prefix + "qevnet in pty (and the cursor shown)", ours, "jump-over-blanks stream",
+                          jump_over, "B", Goal::within_5_percent));
   rows.push_back(make_row(prefix + "renderer in process", renderer, "jump-over-blanks stream", jump_over, "B",
-                  Goal::within_5_percent));
+                  Goal::at_most));
   rows.push_back(make_row(prefix + "renderer in process", renderer, "every-cell stream", every_cell, "B", Goal::shown));
   rows.push_back(make_row(prefix + "qevnet in pty", ours, "C painter in pty", c_painter, "B", Goal::shown));
 }
@@ -131,15 +159,17 @@ struct TypingFigures {
   std::optional<double> first_key;
   std::optional<double> second_key;
   std::optional<double> burst;
+  std::optional<double> backspace;
 };
 
 TypingFigures typing_of(bool can_run, const ChildSpec& program) {
   TypingFigures figures;
   if (!can_run) return figures;
-  if (const auto typing = measure_typing(program, "a", "abcdefghijklmnop")) {
+  if (const auto typing = measure_typing(program, "a", "abcdefghijklmnop", "\x7f")) {
     figures.first_key = static_cast<double>(typing->first_key);
     figures.second_key = static_cast<double>(typing->second_key);
     figures.burst = static_cast<double>(typing->burst);
+    figures.backspace = static_cast<double>(typing->backspace);
   }
   return figures;
 }
@@ -156,7 +186,9 @@ void add_typing_rows(const Setup& setup, std::vector<TableRow>& rows) {
   rows.push_back(make_row(second, ours.second_key, "one byte", 1.0, "B", Goal::at_most));
   rows.push_back(make_row(second, ours.second_key, "ncurses echo loop", curses.second_key, "B", Goal::at_most));
   rows.push_back(make_row(second, ours.second_key, "dialog --form", dialog.second_key, "B", Goal::at_most));
-  rows.push_back(make_row(burst, ours.burst, "16 glyph bytes", 16.0, "B", Goal::shown));
+  rows.push_back(make_row(burst, ours.burst, "16 glyph bytes", 16.0, "B", Goal::at_most));
+  rows.push_back(make_row("2 Backspace at the end of the line", ours.backspace, "BS, blank, BS", 3.0, "B",
+                          Goal::at_most));
   rows.push_back(make_row(burst, ours.burst, "ncurses echo loop", curses.burst, "B", Goal::at_most));
   rows.push_back(make_row(burst, ours.burst, "dialog --form", dialog.burst, "B", Goal::at_most));
   const auto dialog_paint = usable(setup.options.dialog) ? measure_first_paint(dialog_form(setup)) : std::nullopt;
@@ -177,6 +209,7 @@ void add_startup_rows(const Setup& setup, std::vector<TableRow>& rows) {
   const auto tiny = startup(usable(setup.options.c_painter), c_painter_in(setup, setup.sample_dir));
   const auto time = [](const Startup& s) { return s.exec_to_wait_ms; };
   const auto memory = [](const Startup& s) { return s.max_rss_mib; };
+  const auto wait4_memory = [](const Startup& s) { return s.wait4_max_rss_mib; };
   const std::string runs_note = " (median of " + std::to_string(runs) + ")";
   const std::string time_figure = "3 exec to first key wait" + runs_note;
   const std::string memory_figure = "3 peak resident at first key wait" + runs_note;
@@ -187,6 +220,14 @@ void add_startup_rows(const Setup& setup, std::vector<TableRow>& rows) {
                   Goal::below));
   rows.push_back(make_row(memory_figure, value_of(ours, memory), "C painter", value_of(tiny, memory), "MiB",
                   Goal::nearer, "ncurses painter", value_of(curses, memory)));
+  const std::string wait4_figure = "3 peak resident at first key wait, wait4 maxrss (this harness's pages too)" + runs_note;
+  rows.push_back(make_bound_row(wait4_figure, value_of(ours, wait4_memory), "C painter, the same harness",
+                                value_of(tiny, wait4_memory), "MiB", Goal::ratio_at_most, 0.7));
+  rows.push_back(make_row("3 peak resident at first key wait, VmHWM" + runs_note, value_of(ours, memory),
+                          "C painter", value_of(tiny, memory), "MiB", Goal::shown));
+  rows.push_back(make_bound_row("3 qevnet binary, text (code and read-only data)", text_size_mb(setup.options.qevnet),
+                                "the size before the door work's file-system library", 1.2, "MB",
+                                Goal::ratio_at_most, 1.05));
 }
 
 // Nine answers, each with its line end, in a file.
@@ -330,6 +371,96 @@ void add_concurrent_rows(const Setup& setup, std::vector<TableRow>& rows, std::v
   }
 }
 
+// A door against a bare C door on the same socket: the time from exec to
+// the first key wait (the C door asks the size and sends the bytes qevnet
+// sent), and what each typed key costs (the C door echoing as qevnet does).
+void add_door_reference_rows(const Setup& setup, const ChildSpec& door, const std::string& door_output,
+                             std::optional<double> door_ms, std::vector<TableRow>& rows) {
+  const std::string runs = " (median of " + std::to_string(setup.options.runs) + ")";
+  std::optional<double> c_door_ms;
+  ChildSpec c_door{{setup.options.c_door, setup.scratch + "/door-paint.bin"}, door.environment, setup.scratch};
+  if (usable(setup.options.c_door) && !door_output.empty()) {
+    std::string paint = door_output;
+    if (const auto at = paint.find(door_size_question); at != std::string::npos) {
+      paint.erase(at, door_size_question.size());
+    }
+    std::FILE* file = std::fopen(c_door.argv[1].c_str(), "wb");
+    if (file) std::fwrite(paint.data(), 1, paint.size(), file), std::fclose(file);
+    std::vector<double> times;
+    for (int run = 0; run < setup.options.runs; ++run) {
+      const auto paint_run = measure_first_paint(c_door, Link::door_socket);
+      if (!paint_run) break;
+      times.push_back(std::chrono::duration<double, std::milli>(paint_run->exec_to_wait).count());
+    }
+    c_door_ms = median_of(times);
+  }
+  rows.push_back(make_bound_row("6 door: time from exec to the first key wait" + runs, door_ms,
+                                "a bare C door sending the same bytes", c_door_ms, "ms", Goal::ratio_at_most, 1.10));
+  constexpr int pairs = 200;
+  const auto ours = measure_key_cost(door, Link::door_socket, pairs);
+  std::optional<KeyCost> echo;
+  ChildSpec echo_door = c_door;
+  echo_door.argv.push_back("--echo");
+  if (usable(setup.options.c_door)) echo = measure_key_cost(echo_door, Link::door_socket, pairs);
+  const auto cpu = [](const KeyCost& cost) { return cost.cpu_us_per_key; };
+  rows.push_back(make_bound_row("6 door: processor time per typed key (" + std::to_string(2 * pairs) +
+                                    " keys: a character, then Backspace)",
+                                value_of(ours, cpu), "a C echo door", value_of(echo, cpu), "us",
+                                Goal::ratio_at_most, 1.10));
+  if (!usable(setup.options.strace)) return;
+  const auto traced = measure_key_cost(door, Link::door_socket, pairs / 4, setup.options.strace);
+  const auto traced_echo =
+      usable(setup.options.c_door) ? measure_key_cost(echo_door, Link::door_socket, pairs / 4, setup.options.strace)
+                                   : std::nullopt;
+  const auto calls = [](const std::optional<KeyCost>& cost) { return cost ? cost->syscalls_per_key : std::nullopt; };
+  const auto polls = [](const std::optional<KeyCost>& cost) { return cost ? cost->polls_per_key : std::nullopt; };
+  rows.push_back(make_row("6 door: system calls per typed key (strace)", calls(traced), "a C echo door (poll, read, write)",
+                          calls(traced_echo), "", Goal::shown));
+  rows.push_back(make_row("6 door: poll calls per typed key (strace)", polls(traced), "one wait a key", 1.0, "",
+                          Goal::at_most));
+}
+
+// Runs that finish at once, each taking the application file's lock at its
+// opening and its close: a hundred at one gate against the same protocol
+// in C with a blocking lock, and a burst of a thousand against the rate at
+// which this disk takes fsync'd appends one after the other.
+void add_lock_rows(const Setup& setup, std::vector<TableRow>& rows) {
+  if (!usable(setup.options.qevnet)) return;
+  constexpr int rounds = 5;
+  const auto inputs = write_concurrent_inputs(setup.scratch + "/concurrent-answers");
+  const ChildSpec qevnet = qevnet_in(setup, "");
+  const ChildSpec c_runs{{setup.options.c_lock_run}, {"PATH=/usr/bin:/bin"}, ""};
+  std::vector<double> ours, theirs;
+  for (int round = 0; round < rounds; ++round) {
+    if (const auto run = measure_concurrent_runs(qevnet, setup.scratch + "/lock-qevnet", setup.sample, inputs, false)) {
+      ours.push_back(run->wall_ms);
+    }
+    if (!usable(setup.options.c_lock_run)) continue;
+    if (const auto run = measure_concurrent_runs(c_runs, setup.scratch + "/lock-c", setup.sample, inputs, false)) {
+      theirs.push_back(run->wall_ms);
+    }
+  }
+  const std::string rounds_note = " (median of " + std::to_string(rounds) + ")";
+  rows.push_back(make_bound_row("7 " + std::to_string(concurrent_run_count) +
+                                    " piped runs at one gate, the lock at opening and close: wall" + rounds_note,
+                                median_of(ours), "the same protocol in C, blocking F_SETLKW", median_of(theirs), "ms",
+                                Goal::ratio_at_most, 1.5));
+  const auto burst_inputs = write_concurrent_inputs(setup.scratch + "/burst-answers", burst_run_count);
+  std::vector<double> rates, disk;
+  for (int round = 0; round < 3; ++round) {
+    if (const auto run = measure_concurrent_runs(qevnet, setup.scratch + "/burst", setup.sample, burst_inputs, false)) {
+      rates.push_back(burst_run_count / (run->wall_ms / 1000.0));
+    }
+    if (const auto rate = measure_fsync_append_rate(setup.scratch + "/fsync", setup.sample, burst_inputs)) {
+      disk.push_back(*rate);
+    }
+  }
+  rows.push_back(make_bound_row("7 applications per second, " + std::to_string(burst_run_count) +
+                                    " piped runs at one gate (median of 3)",
+                                median_of(rates), "this disk's fsync'd appends, one after the other", median_of(disk),
+                                "/s", Goal::ratio_at_least, 0.8));
+}
+
 // The sample form for a bulletin board's caller: as a door on a socket,
 // against the same run on a pseudo-terminal with a PC ANSI TERM.
 void add_door_rows(const Setup& setup, std::vector<TableRow>& rows, std::vector<std::string>& notes) {
@@ -342,6 +473,7 @@ void add_door_rows(const Setup& setup, std::vector<TableRow>& rows, std::vector<
   const ChildSpec on_pty{{setup.options.qevnet}, environment, pty_dir};
   std::vector<double> door_ms, pty_ms;
   std::optional<double> door_bytes, pty_bytes;
+  std::string door_output;
   for (int run = 0; run < setup.options.runs; ++run) {
     const auto ours = measure_first_paint(door, Link::door_socket);
     const auto theirs = measure_first_paint(on_pty);
@@ -350,6 +482,7 @@ void add_door_rows(const Setup& setup, std::vector<TableRow>& rows, std::vector<
     pty_ms.push_back(std::chrono::duration<double, std::milli>(theirs->exec_to_wait).count());
     door_bytes = static_cast<double>(ours->bytes);
     pty_bytes = static_cast<double>(theirs->bytes);
+    door_output = ours->output;
   }
   const double skip = static_cast<double>(jump_over_blanks_stream(setup.sample, codec::Charset::cp437).size());
   const std::string runs = " (median of " + std::to_string(setup.options.runs) + ")";
@@ -357,8 +490,14 @@ void add_door_rows(const Setup& setup, std::vector<TableRow>& rows, std::vector<
                           "the same run on a pty (TERM=ansi-bbs)", pty_bytes, "B", Goal::shown));
   rows.push_back(make_row("6 door: bytes from accept to the first key wait", door_bytes,
                           "jump-over-blanks stream, code page 437", skip, "B", Goal::shown));
+  const double cheapest =
+      static_cast<double>(cheapest_pc_ansi_paint_size(setup.sample, 4, 10) + door_size_question.size());
+  rows.push_back(make_bound_row("6 door: bytes from accept to the first key wait", door_bytes,
+                                "the cheapest PC ANSI stream for the same cells, the size question in both",
+                                cheapest, "B", Goal::ratio_at_most, 1.02));
   rows.push_back(make_row("6 door: time from accept to the first key wait" + runs, median_of(door_ms),
                           "the same run on a pty (TERM=ansi-bbs)", median_of(pty_ms), "ms", Goal::shown));
+  add_door_reference_rows(setup, door, door_output, median_of(door_ms), rows);
   const auto idle = measure_idle_door(door);
   const std::string idle_figure = "6 door waiting for a key " + std::to_string(idle_seconds) + " s: ";
   rows.push_back(make_row(idle_figure + "wake-ups", idle ? std::optional(double(idle->wakeups)) : std::nullopt,
@@ -379,7 +518,9 @@ std::optional<Options> parse_options(int argc, char** argv) {
   std::map<std::string, std::string*> paths = {
       {"--qevnet", &options.qevnet},       {"--ncurses-painter", &options.ncurses_painter},
       {"--c-painter", &options.c_painter}, {"--form", &options.form},
-      {"--dialog", &options.dialog},       {"--valgrind", &options.valgrind}};
+      {"--dialog", &options.dialog},       {"--valgrind", &options.valgrind},
+      {"--c-door", &options.c_door},       {"--c-lock-run", &options.c_lock_run},
+      {"--strace", &options.strace}};
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string name = argv[i];
     if (name == "--runs") {
@@ -418,7 +559,8 @@ std::optional<Setup> make_setup(const Options& options) {
 void report_tools(const Options& options) {
   const std::pair<const char*, const std::string*> tools[] = {
       {"qevnet", &options.qevnet},   {"ncurses painter", &options.ncurses_painter},
-      {"C painter", &options.c_painter}, {"dialog", &options.dialog}, {"valgrind", &options.valgrind}};
+      {"C painter", &options.c_painter}, {"dialog", &options.dialog}, {"valgrind", &options.valgrind},
+      {"C door", &options.c_door},       {"C lock run", &options.c_lock_run}, {"strace", &options.strace}};
   for (const auto& [name, path] : tools) {
     if (!usable(*path)) std::printf("note: %s not available (%s): its rows show n/a\n", name, path->c_str());
   }
@@ -451,6 +593,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> notes;
   add_concurrent_rows(*setup, rows, notes);
   add_door_rows(*setup, rows, notes);
+  add_lock_rows(*setup, rows);
   print_table(rows, stdout);
   for (const auto& note : notes) std::printf("\nnote: %s", note.c_str());
   if (!notes.empty()) std::printf("\n");

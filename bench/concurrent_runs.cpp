@@ -65,12 +65,12 @@ bool prepare_directory(const std::string& directory, const Cells& form) {
 }
 
 // Whether the file is every run's nine records, each run's together and once.
-bool holds_every_run(const std::string& file) {
+bool holds_every_run(const std::string& file, int count) {
   std::map<std::string, int> run_of_first_record;
-  for (int run = 0; run < concurrent_run_count; ++run) {
+  for (int run = 0; run < count; ++run) {
     run_of_first_record[record_of(answer_of(run, 1))] = run;
   }
-  std::vector<int> seen(concurrent_run_count, 0);
+  std::vector<int> seen(static_cast<std::size_t>(count), 0);
   std::size_t at = 0;
   while (at < file.size()) {
     const std::size_t line_end = file.find("\r\n", at);
@@ -191,10 +191,10 @@ GateRun run_at_gate(const std::vector<Launch>& launches) {
 
 }  // namespace
 
-std::vector<std::string> write_concurrent_inputs(const std::string& directory) {
+std::vector<std::string> write_concurrent_inputs(const std::string& directory, int count) {
   fs::create_directories(directory);
   std::vector<std::string> paths;
-  for (int run = 0; run < concurrent_run_count; ++run) {
+  for (int run = 0; run < count; ++run) {
     const std::string path = directory + "/answers" + std::to_string(run) + ".txt";
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     for (int field = 1; field <= field_count; ++field) out << answer_of(run, field) << '\r';
@@ -214,9 +214,30 @@ std::optional<ConcurrentRuns> measure_concurrent_runs(const ChildSpec& qevnet, c
   const GateRun run = run_at_gate(launches);
   ConcurrentRuns result;
   if (prober) result.holds = prober->stop();
-  if (!run.ok || !holds_every_run(whole_file(directory + "/QEVNET.APP"))) return std::nullopt;
+  if (!run.ok || !holds_every_run(whole_file(directory + "/QEVNET.APP"), static_cast<int>(inputs.size()))) {
+    return std::nullopt;
+  }
   result.wall_ms = run.wall_ms;
   return result;
+}
+
+std::optional<double> measure_fsync_append_rate(const std::string& directory, const Cells& form,
+                                                const std::vector<std::string>& inputs) {
+  if (!prepare_directory(directory, form)) return std::nullopt;
+  std::vector<std::string> records;
+  for (std::size_t run = 0; run < inputs.size(); ++run) records.push_back(records_of(static_cast<int>(run)));
+  const std::string path = directory + "/QEVNET.APP";
+  const auto start = Clock::now();
+  for (const auto& run_records : records) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) return std::nullopt;
+    const bool written = ::write(fd, run_records.data(), run_records.size()) ==
+                         static_cast<ssize_t>(run_records.size());
+    const bool synced = ::fsync(fd) == 0;
+    if (::close(fd) != 0 || !written || !synced) return std::nullopt;
+  }
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  return static_cast<double>(records.size()) / seconds;
 }
 
 std::optional<double> measure_append_loop(const std::string& directory, const Cells& form,

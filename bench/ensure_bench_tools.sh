@@ -7,6 +7,7 @@ command -v cmake >/dev/null || need+=(cmake)
 command -v python3 >/dev/null || need+=(python3)
 command -v valgrind >/dev/null || need+=(valgrind)
 command -v dialog >/dev/null || need+=(dialog)
+command -v strace >/dev/null || need+=(strace)
 [ -f /usr/include/ncurses.h ] || need+=(libncurses-dev)
 [ -f /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
 if [ ${#need[@]} -eq 0 ]; then

@@ -2,11 +2,16 @@
 
 #include <sys/wait.h>
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <thread>
 
 #include "bench/child_probe.h"
+#include "tests/support/process.h"
 
 namespace qevnet::bench {
 
@@ -21,34 +26,36 @@ std::optional<FirstPaint> measure_first_paint(const ChildSpec& program, Link lin
   const Settled settled = session.read_until_waiting(native_speed.quiet, native_speed.limit);
   if (!settled.waiting) return std::nullopt;
   const long peak = peak_resident_kib(session.pid());
-  session.kill();
+  const ChildEnd end = session.kill();
   if (peak <= 0) return std::nullopt;
-  return FirstPaint{settled.output.size(), settled.since_exec, peak};
+  return FirstPaint{settled.output.size(), settled.since_exec, peak, end.max_rss_kib, settled.output};
 }
 
 std::optional<Startup> measure_startup(const ChildSpec& program, int runs) {
-  std::vector<double> times, memory;
+  std::vector<double> times, memory, wait4_memory;
   for (int i = 0; i < runs; ++i) {
     const auto paint = measure_first_paint(program);
     if (!paint) return std::nullopt;
     times.push_back(std::chrono::duration<double, std::milli>(paint->exec_to_wait).count());
     memory.push_back(static_cast<double>(paint->peak_resident_kib) / 1024.0);
+    wait4_memory.push_back(static_cast<double>(paint->wait4_max_rss_kib) / 1024.0);
   }
   const auto time = median_of(times);
   const auto peak = median_of(memory);
-  if (!time || !peak) return std::nullopt;
-  return Startup{*time, *peak};
+  const auto wait4_peak = median_of(wait4_memory);
+  if (!time || !peak || !wait4_peak) return std::nullopt;
+  return Startup{*time, *peak, *wait4_peak};
 }
 
 std::optional<Typing> measure_typing(const ChildSpec& program, const std::string& one_key,
-                                     const std::string& burst) {
+                                     const std::string& burst, const std::string& backspace) {
   PtySession session(program, terminal_rows, terminal_columns);
   const auto [quiet, limit] = native_speed;
   if (!session.read_until_waiting(quiet, limit).waiting) return std::nullopt;
   Typing typing;
-  std::size_t* counts[] = {&typing.first_key, &typing.second_key, &typing.burst};
-  const std::string* inputs[] = {&one_key, &one_key, &burst};
-  for (int i = 0; i < 3; ++i) {
+  std::size_t* counts[] = {&typing.first_key, &typing.second_key, &typing.burst, &typing.backspace};
+  const std::string* inputs[] = {&one_key, &one_key, &burst, &backspace};
+  for (int i = 0; i < 4; ++i) {
     session.send(*inputs[i]);
     const Settled after = session.read_until_waiting(quiet, limit);
     if (!after.waiting) return std::nullopt;
@@ -67,6 +74,111 @@ std::optional<ChildEnd> drive_to_end(const ChildSpec& program, const std::vector
   const ChildEnd end = session.finish(slowness.limit);
   if (!WIFEXITED(end.status)) return std::nullopt;
   return end;
+}
+
+namespace {
+
+// The processor time the process has used, in nanoseconds.
+std::optional<long long> cpu_ns(pid_t pid) {
+  std::ifstream file("/proc/" + std::to_string(pid) + "/schedstat");
+  long long ns = -1;
+  if (!(file >> ns) || ns < 0) return std::nullopt;
+  return ns;
+}
+
+// Reads until `count` more bytes have come, for up to a second.
+bool read_echo(PtySession& session, std::size_t count) {
+  std::string got;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  while (got.size() < count) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    if (!session.read_some(got)) return false;
+  }
+  return true;
+}
+
+std::size_t lines_in(const std::string& path) {
+  std::ifstream file(path);
+  std::size_t lines = 0;
+  for (std::string line; std::getline(file, line);) {
+    if (line.find("resumed>") == std::string::npos && line.find("+++") == std::string::npos &&
+        line.find("---") == std::string::npos) {
+      ++lines;
+    }
+  }
+  return lines;
+}
+
+std::size_t poll_lines_in(const std::string& path) {
+  std::ifstream file(path);
+  std::size_t lines = 0;
+  for (std::string line; std::getline(file, line);) {
+    for (const char* name : {"poll(", "ppoll(", "select(", "pselect6(", "epoll_wait(", "epoll_pwait("}) {
+      if (line.find(name) != std::string::npos && line.find("resumed>") == std::string::npos) {
+        ++lines;
+        break;
+      }
+    }
+  }
+  return lines;
+}
+
+}  // namespace
+
+std::optional<KeyCost> measure_key_cost(const ChildSpec& program, Link link, int pairs, const std::string& strace) {
+  PtySession session(program, terminal_rows, terminal_columns, link);
+  if (!session.read_until_waiting(native_speed.quiet, native_speed.limit).waiting) return std::nullopt;
+  // The first key also sets the text's colour; it is not counted.
+  session.send("a");
+  if (!session.read_until_waiting(native_speed.quiet, native_speed.limit).waiting) return std::nullopt;
+  session.send("\x7f");
+  if (!session.read_until_waiting(native_speed.quiet, native_speed.limit).waiting) return std::nullopt;
+  pid_t tracer = -1;
+  std::string trace_file;
+  if (!strace.empty()) {
+    char name[] = "/tmp/qevnet-bench-strace-XXXXXX";
+    const int fd = ::mkstemp(name);
+    if (fd < 0) return std::nullopt;
+    ::close(fd);
+    trace_file = name;
+    const std::vector<std::string> argv = {strace, "-qq", "-p", std::to_string(session.pid()), "-o", trace_file};
+    auto c_argv = tests::c_strings(argv);
+    tracer = ::fork();
+    if (tracer == 0) {
+      ::execv(c_argv[0], c_argv.data());
+      ::_exit(127);
+    }
+    // Time to attach; the program sits in its wait meanwhile.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  }
+  const std::size_t lines_before = trace_file.empty() ? 0 : lines_in(trace_file);
+  const std::size_t polls_before = trace_file.empty() ? 0 : poll_lines_in(trace_file);
+  const auto before = cpu_ns(session.pid());
+  bool echoed = true;
+  for (int i = 0; i < pairs && echoed; ++i) {
+    session.send("a");
+    echoed = read_echo(session, 1);
+    session.send("\x7f");
+    echoed = echoed && read_echo(session, 3);
+  }
+  const auto after = cpu_ns(session.pid());
+  std::optional<KeyCost> cost;
+  if (echoed && before && after) {
+    cost = KeyCost{static_cast<double>(*after - *before) / 1000.0 / (2.0 * pairs), {}, {}};
+  }
+  if (tracer > 0) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the last calls written
+    ::kill(tracer, SIGINT);
+    int status = 0;
+    ::waitpid(tracer, &status, 0);
+    if (cost) {
+      // The wait the program is in when the trace stops is not finished.
+      cost->syscalls_per_key = static_cast<double>(lines_in(trace_file) - lines_before) / (2.0 * pairs);
+      cost->polls_per_key = static_cast<double>(poll_lines_in(trace_file) - polls_before) / (2.0 * pairs);
+    }
+    ::unlink(trace_file.c_str());
+  }
+  return cost;
 }
 
 ChildSpec under_callgrind(const std::string& valgrind, const ChildSpec& program, const std::string& profile) {

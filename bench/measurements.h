@@ -22,6 +22,10 @@ struct FirstPaint {
   // maxrss would also count the harness pages the forked child holds until
   // exec, which for a small program is more than the program itself.
   long peak_resident_kib = 0;
+  // wait4's maxrss of the same child, killed at that wait: the harness
+  // pages that the forked child held until exec are counted too.
+  long wait4_max_rss_kib = 0;
+  std::string output;  // what it wrote up to that wait
 };
 // Runs the program until it first waits for a key; nothing when it never does.
 // A door on a socket has its size question answered as an 80x25 terminal would.
@@ -33,19 +37,35 @@ std::optional<double> median_of(std::vector<double> values);
 // Medians over `runs` first paints.
 struct Startup {
   double exec_to_wait_ms = 0;
-  double max_rss_mib = 0;
+  double max_rss_mib = 0;        // VmHWM
+  double wait4_max_rss_mib = 0;  // wait4's maxrss
 };
 std::optional<Startup> measure_startup(const ChildSpec& program, int runs);
 
 // Bytes written in answer to `one_key` sent after the first paint, to it
-// sent once more, and then to `burst` sent in one write.
+// sent once more, to `burst` sent in one write, and then to `backspace`.
 struct Typing {
   std::size_t first_key = 0;
   std::size_t second_key = 0;
   std::size_t burst = 0;
+  std::size_t backspace = 0;
 };
 std::optional<Typing> measure_typing(const ChildSpec& program, const std::string& one_key,
-                                     const std::string& burst);
+                                     const std::string& burst, const std::string& backspace);
+
+// What typing costs a program waiting at its first field: `pairs` times a
+// character and a Backspace (0x7F), each sent once the echo of the one
+// before has come back. Processor time per key (from /proc/<pid>/schedstat,
+// in microseconds) and, with `strace` given, the system calls per key and
+// the poll-family calls among them, counted by strace attached to the
+// program after its first paint.
+struct KeyCost {
+  double cpu_us_per_key = 0;
+  std::optional<double> syscalls_per_key;
+  std::optional<double> polls_per_key;
+};
+std::optional<KeyCost> measure_key_cost(const ChildSpec& program, Link link, int pairs,
+                                        const std::string& strace = {});
 
 // Sends each input after the program has settled waiting for a key, then
 // waits for its end.

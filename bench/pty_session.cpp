@@ -1,6 +1,7 @@
 #include "bench/pty_session.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -143,6 +144,15 @@ void PtySession::answer_position_requests(const std::string& output, std::size_t
   for (auto at = output.find(request, look_from); at != std::string::npos; at = output.find(request, at + 1)) {
     send("\x1b[" + std::to_string(rows_) + ";" + std::to_string(columns_) + "R");
   }
+}
+
+bool PtySession::read_some(std::string& out) {
+  pollfd readable{master_, POLLIN, 0};
+  ::poll(&readable, 1, 1);
+  const std::size_t before = out.size();
+  const bool open = read_available(out);
+  answer_position_requests(out, before);
+  return open;
 }
 
 void PtySession::send(std::string_view bytes) {

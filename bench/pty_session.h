@@ -48,6 +48,9 @@ class PtySession {
   // nothing more to read; gives up after `limit`.
   Settled read_until_waiting(std::chrono::milliseconds quiet, std::chrono::milliseconds limit);
   void send(std::string_view bytes);
+  // Appends what can be read now, waiting up to a millisecond for it;
+  // false once the other side has closed.
+  bool read_some(std::string& out);
   // Waits for the child to end by itself (reading what it writes), killing
   // it after `limit`.
   ChildEnd finish(std::chrono::milliseconds limit);

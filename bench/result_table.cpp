@@ -19,13 +19,25 @@ std::string format_value(const std::optional<double>& value, const std::string& 
   return std::string(text) + (unit.empty() ? "" : " " + unit);
 }
 
-const char* goal_text(Goal goal) {
-  switch (goal) {
+std::string goal_text(const TableRow& row) {
+  char text[32];
+  switch (row.goal) {
+    case Goal::ratio_at_most:
+      std::snprintf(text, sizeof text, "<= %.2f x ref", row.bound);
+      return text;
+    case Goal::ratio_at_least:
+      std::snprintf(text, sizeof text, ">= %.2f x ref", row.bound);
+      return text;
+    default: break;
+  }
+  switch (row.goal) {
     case Goal::below: return "< ref";
     case Goal::at_most: return "<= ref";
     case Goal::within_5_percent: return "<= 1.05 x ref";
     case Goal::under_half: return "< 0.5 x ref";
     case Goal::nearer: return "nearer ref";
+    case Goal::ratio_at_most:
+    case Goal::ratio_at_least:
     case Goal::shown: return "-";
   }
   return "-";
@@ -48,6 +60,13 @@ TableRow make_row(std::string figure, std::optional<double> ours, std::string re
   return row;
 }
 
+TableRow make_bound_row(std::string figure, std::optional<double> ours, std::string reference,
+                        std::optional<double> reference_value, std::string unit, Goal goal, double bound) {
+  TableRow row = make_row(std::move(figure), ours, std::move(reference), reference_value, std::move(unit), goal);
+  row.bound = bound;
+  return row;
+}
+
 std::optional<bool> goal_met(const TableRow& row) {
   if (row.goal == Goal::shown || !row.ours || !row.reference_value) return std::nullopt;
   if (row.goal == Goal::nearer) {
@@ -60,6 +79,8 @@ std::optional<bool> goal_met(const TableRow& row) {
     case Goal::at_most: return ours <= reference;
     case Goal::within_5_percent: return ours <= 1.05 * reference;
     case Goal::under_half: return ours < 0.5 * reference;
+    case Goal::ratio_at_most: return ours <= row.bound * reference;
+    case Goal::ratio_at_least: return ours >= row.bound * reference;
     case Goal::nearer:
     case Goal::shown: break;
   }
@@ -73,7 +94,7 @@ void print_table(const std::vector<TableRow>& rows, std::FILE* out) {
     std::string ratio = "-";
     if (row.ours && row.reference_value && *row.reference_value != 0) {
       char text[32];
-      std::snprintf(text, sizeof text, "%.2f", *row.ours / *row.reference_value);
+      std::snprintf(text, sizeof text, "%.3f", *row.ours / *row.reference_value);
       ratio = text;
     }
     const auto met = goal_met(row);
@@ -84,7 +105,7 @@ void print_table(const std::vector<TableRow>& rows, std::FILE* out) {
     std::fprintf(out, "| %s | %s | %s | %s | %s | %s | %s |\n", row.figure.c_str(),
                  format_value(row.ours, row.unit).c_str(), reference.c_str(),
                  format_value(row.reference_value, row.unit).c_str(), ratio.c_str(),
-                 goal_text(row.goal), met ? (*met ? "yes" : "NO") : "-");
+                 goal_text(row).c_str(), met ? (*met ? "yes" : "NO") : "-");
   }
 }
 

@@ -14,6 +14,8 @@ enum class Goal {
   within_5_percent,// ours <= 1.05 x reference
   under_half,      // ours < 0.5 x reference
   nearer,          // ours nearer the reference than the far reference
+  ratio_at_most,   // ours <= bound x reference
+  ratio_at_least,  // ours >= bound x reference
   shown,           // a figure for comparison, no target
 };
 
@@ -26,11 +28,17 @@ struct TableRow {
   Goal goal = Goal::shown;
   std::string far_reference;            // for Goal::nearer
   std::optional<double> far_value;
+  double bound = 1;                     // for Goal::ratio_at_most and ratio_at_least
 };
 
 TableRow make_row(std::string figure, std::optional<double> ours, std::string reference,
                   std::optional<double> reference_value, std::string unit, Goal goal,
                   std::string far_reference = {}, std::optional<double> far_value = {});
+
+// A row whose goal is a ratio to the reference: ours <= bound x reference
+// (Goal::ratio_at_most) or ours >= bound x reference (Goal::ratio_at_least).
+TableRow make_bound_row(std::string figure, std::optional<double> ours, std::string reference,
+                        std::optional<double> reference_value, std::string unit, Goal goal, double bound);
 
 // Whether the row meets its goal; nothing when it has none or lacks a value.
 std::optional<bool> goal_met(const TableRow& row);

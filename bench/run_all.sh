@@ -9,10 +9,12 @@ extra=()
 [ -f "$form" ] && extra+=(--form "$form")
 command -v dialog >/dev/null && extra+=(--dialog "$(command -v dialog)")
 command -v valgrind >/dev/null && extra+=(--valgrind "$(command -v valgrind)")
+command -v strace >/dev/null && extra+=(--strace "$(command -v strace)")
 
 echo "== qevnet against reference programs (80x25 pty, TERM=xterm-256color, LANG=C.UTF-8)"
 "$build/bench/bench_table" --qevnet "$build/qevnet" \
   --ncurses-painter "$build/bench/ncurses_painter" --c-painter "$build/bench/c_painter" \
+  --c-door "$build/bench/c_door" --c-lock-run "$build/bench/c_lock_run" \
   --runs "${QEVNET_BENCH_RUNS:-21}" "${extra[@]}"
 
 echo
