@@ -2,17 +2,17 @@
 // comm type names it, and a clear refusal when the descriptor is not that.
 #include "cli/door_console.h"
 
-#include <fcntl.h>
-#include <stdlib.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <variant>
 
 #include "platform/file_test_support.h"
+#include "tests/support/pseudo_terminal.h"
 
 namespace qevnet::cli {
 namespace {
@@ -27,31 +27,23 @@ using platform::testing::write_file;
 class Lines {
  public:
   Lines() {
-    master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (master_ >= 0 && ::grantpt(master_) == 0 && ::unlockpt(master_) == 0) {
-      terminal_ = ::open(::ptsname(master_), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    }
     int pair[2] = {-1, -1};
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) == 0) {
-      socket_ = pair[0];
-      caller_ = pair[1];
-    }
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) throw std::runtime_error("socketpair");
+    socket_ = pair[0];
+    caller_ = pair[1];
   }
   ~Lines() {
-    for (const int fd : {master_, terminal_, socket_, caller_}) {
-      if (fd >= 0) ::close(fd);
-    }
+    ::close(socket_);
+    ::close(caller_);
   }
   Lines(const Lines&) = delete;
   Lines& operator=(const Lines&) = delete;
 
-  bool ready() const { return terminal_ >= 0 && socket_ >= 0; }
-  int terminal() const { return terminal_; }
+  int terminal() const { return pty_.terminal(); }
   int socket() const { return socket_; }
 
  private:
-  int master_ = -1;
-  int terminal_ = -1;
+  const tests::PseudoTerminalPair pty_;
   int socket_ = -1;
   int caller_ = -1;
 };
@@ -63,8 +55,7 @@ std::string door32_sys(int comm_type, int descriptor) {
 
 TEST(DoorConsole, TheCommTypeNamesTheKindOfLine) {
   ScratchDirectory scratch;
-  Lines lines;
-  ASSERT_TRUE(lines.ready());
+  const Lines lines;
   struct Case {
     const char* what;
     int comm_type;

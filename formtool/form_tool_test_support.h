@@ -15,21 +15,12 @@
 
 #include "formtool/form_tool_command.h"
 #include "platform/file_test_support.h"
+#include "tests/support/scratch_directory.h"
 
 namespace qevnet::formtool::testing_support {
 
 class FormToolTest : public testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "qevnet-form-test-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    directory_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(directory_, ignored);
-  }
-
   std::string path(const std::string& name) const { return (directory_ / name).string(); }
 
   void store(const std::string& name, const std::string& bytes) const {
@@ -57,7 +48,8 @@ class FormToolTest : public testing::Test {
     return run_form_tool(arguments, out_, err_);
   }
 
-  std::filesystem::path directory_;
+  const qevnet::tests::ScratchDirectory scratch_{"qevnet-form-test"};
+  const std::filesystem::path directory_ = scratch_.path();
   std::ostringstream out_;
   std::ostringstream err_;
 };

@@ -1,7 +1,8 @@
 #pragma once
-// Test helpers for file tests: a private temporary working directory, whole
-// file reads and writes, and running a step in a child process (to change
-// limits, identity or mounts without touching the test process).
+// Test helpers for file tests: a private temporary working directory (the
+// test support's), whole file reads and writes, and running a step in a
+// child process (to change limits, identity or mounts without touching the
+// test process).
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -17,38 +18,12 @@
 #include <stdexcept>
 #include <string>
 
+#include "tests/support/scratch_directory.h"
+
 namespace qevnet::platform::testing {
 
 // A fresh directory that is the working directory while the object lives.
-class ScratchDirectory {
- public:
-  ScratchDirectory() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "qevnet-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
-    path_ = pattern;
-    previous_ = std::filesystem::current_path();
-    std::filesystem::current_path(path_);
-  }
-  ~ScratchDirectory() {
-    std::error_code ignored;
-    std::filesystem::current_path(previous_, ignored);
-    // Give back permissions a test took away, so that everything can go.
-    for (auto it = std::filesystem::recursive_directory_iterator(path_, ignored);
-         it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
-      if (it->is_directory(ignored)) std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
-                                                                 std::filesystem::perm_options::add, ignored);
-    }
-    std::filesystem::remove_all(path_, ignored);
-  }
-  ScratchDirectory(const ScratchDirectory&) = delete;
-  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
-
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-  std::filesystem::path previous_;
-};
+using ScratchDirectory = qevnet::tests::WorkingScratchDirectory;
 
 inline void write_file(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);

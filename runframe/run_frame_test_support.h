@@ -4,8 +4,6 @@
 // is the real one; only the endpoints are the test's.
 #include <fcntl.h>
 #include <poll.h>
-#include <stdlib.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -20,25 +18,22 @@
 #include "platform/endpoints.h"
 #include "platform/file_test_support.h"
 #include "runframe/console_options.h"
+#include "tests/support/pseudo_terminal.h"
+#include "tests/support/scratch_directory.h"
 
 namespace qevnet::runframe::testing {
 
 // A file of the test's own, opened once for the run.
 class ScratchFile {
  public:
-  explicit ScratchFile(const std::string& content = "") {
-    std::string pattern = (std::filesystem::temp_directory_path() / "qevnet-run-XXXXXX").string();
-    fd_ = ::mkstemp(pattern.data());
-    if (fd_ < 0) throw std::runtime_error("mkstemp");
-    path_ = pattern;
+  explicit ScratchFile(const std::string& content = "") : path_(directory_ / "file") {
+    fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd_ < 0) throw std::runtime_error("cannot create " + path_.string());
     if (!content.empty() && ::write(fd_, content.data(), content.size()) != static_cast<ssize_t>(content.size()))
       throw std::runtime_error("write");
     ::lseek(fd_, 0, SEEK_SET);
   }
-  ~ScratchFile() {
-    ::close(fd_);
-    std::filesystem::remove(path_);
-  }
+  ~ScratchFile() { ::close(fd_); }
   ScratchFile(const ScratchFile&) = delete;
   ScratchFile& operator=(const ScratchFile&) = delete;
 
@@ -46,8 +41,9 @@ class ScratchFile {
   std::string content() const { return platform::testing::read_file(path_.string()); }
 
  private:
-  int fd_ = -1;
+  const qevnet::tests::ScratchDirectory directory_{"qevnet-run"};
   std::filesystem::path path_;
+  int fd_ = -1;
 };
 
 // A pseudo-terminal whose other side the test plays: everything the run
@@ -56,27 +52,17 @@ class ScratchFile {
 // needs to ask the terminal for one.
 class PseudoTerminal {
  public:
-  PseudoTerminal() {
-    master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) throw std::runtime_error("pty");
-    terminal_ = ::open(::ptsname(master_), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (terminal_ < 0) throw std::runtime_error("pty terminal");
-    const winsize size{25, 80, 0, 0};
-    if (::ioctl(master_, TIOCSWINSZ, &size) != 0) throw std::runtime_error("pty size");
-    reader_ = std::thread([this] { read_until_stopped(); });
-  }
+  PseudoTerminal() : reader_([this] { read_until_stopped(); }) {}
   ~PseudoTerminal() {
     stop_ = true;
     reader_.join();
-    ::close(terminal_);
-    ::close(master_);
   }
   PseudoTerminal(const PseudoTerminal&) = delete;
   PseudoTerminal& operator=(const PseudoTerminal&) = delete;
 
-  int terminal_fd() const { return terminal_; }
+  int terminal_fd() const { return pair_.terminal(); }
   void type(std::string_view bytes) const {
-    if (::write(master_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+    if (::write(pair_.master(), bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
       throw std::runtime_error("type");
   }
   std::string output() const {
@@ -97,17 +83,16 @@ class PseudoTerminal {
   void read_until_stopped() {
     char buffer[4096];
     while (!stop_) {
-      pollfd ready{master_, POLLIN, 0};
+      pollfd ready{pair_.master(), POLLIN, 0};
       if (::poll(&ready, 1, 10) <= 0) continue;
-      const ssize_t n = ::read(master_, buffer, sizeof buffer);
+      const ssize_t n = ::read(pair_.master(), buffer, sizeof buffer);
       if (n <= 0) continue;
       std::lock_guard lock(mutex_);
       output_.append(buffer, static_cast<std::size_t>(n));
     }
   }
 
-  int master_ = -1;
-  int terminal_ = -1;
+  const qevnet::tests::PseudoTerminalPair pair_;  // 25 x 80
   std::atomic<bool> stop_{false};
   mutable std::mutex mutex_;
   std::string output_;

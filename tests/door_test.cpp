@@ -10,6 +10,7 @@
 #include "tests/support/form_cells.h"
 #include "tests/support/process.h"
 #include "tests/support/pty_program.h"
+#include "tests/support/qevnet_door.h"
 #include "tests/support/telnet_client.h"
 #include "tests/support/terminal_test.h"
 #include "tests/support/test_board.h"
@@ -19,15 +20,6 @@ namespace qevnet::tests {
 namespace {
 
 using namespace std::chrono_literals;
-
-BoardOptions qevnet_board(const TempDir& dir, std::vector<std::string> more_arguments = {}) {
-  BoardOptions options;
-  options.door.binary = qevnet_binary();
-  options.door.arguments.insert(options.door.arguments.end(), more_arguments.begin(), more_arguments.end());
-  options.door.environment = program_environment();
-  options.working_directory = dir.path();
-  return options;
-}
 
 // Why a PC ANSI terminal's cell does not show `character` in `attribute`:
 // the bright foregrounds come as bold over the eight colours.
@@ -59,16 +51,6 @@ std::vector<std::string> door_form_mismatches(const ScreenGrid& grid, const Form
     }
   }
   return found;
-}
-
-// Answers the first `answers.size()` fields.
-void answer_fields(VtermCaller& caller, const std::vector<std::string>& answers) {
-  for (std::size_t field = 1; field <= answers.size(); ++field) {
-    ASSERT_TRUE(caller.wait_for_cursor({field_row(static_cast<int>(field)), field_column}))
-        << "field " << field << "\n" << caller.screen().dump();
-    caller.type(answers[field - 1]);
-    caller.press_enter();
-  }
 }
 
 TEST(Door, ACallerOnASocketGetsTheFormCellByCellAndItsAnswersAreKept) {

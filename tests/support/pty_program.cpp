@@ -19,19 +19,14 @@ namespace qevnet::tests {
 
 PtyProgram::PtyProgram(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
                        const std::filesystem::path& directory, const std::filesystem::path& stderr_file) {
-  master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) throw std::runtime_error("pty");
-  const std::string terminal_path = ::ptsname(master_);
-  const winsize size{25, 80, 0, 0};
   const auto args = c_strings(argv);
   const auto envp = c_strings(environment);
   pid_ = ::fork();
   if (pid_ < 0) throw std::runtime_error("fork");
   if (pid_ == 0) {
     ::setsid();
-    const int terminal = ::open(terminal_path.c_str(), O_RDWR);
-    if (terminal < 0 || ::ioctl(terminal, TIOCSCTTY, 0) != 0) ::_exit(126);
-    ::ioctl(terminal, TIOCSWINSZ, &size);
+    const int terminal = pty_.terminal();
+    if (::ioctl(terminal, TIOCSCTTY, 0) != 0) ::_exit(126);
     ::dup2(terminal, 0);
     ::dup2(terminal, 1);
     const int err = ::open(stderr_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -40,7 +35,6 @@ PtyProgram::PtyProgram(const std::vector<std::string>& argv, const std::vector<s
     ::execve(args[0], args.data(), envp.data());
     ::_exit(127);
   }
-  terminal_ = ::open(terminal_path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
 }
 
 PtyProgram::~PtyProgram() {
@@ -48,12 +42,10 @@ PtyProgram::~PtyProgram() {
     ::kill(pid_, SIGKILL);
     ::waitpid(pid_, nullptr, 0);
   }
-  if (terminal_ >= 0) ::close(terminal_);
-  ::close(master_);
 }
 
 void PtyProgram::type(std::string_view bytes) const {
-  if (::write(master_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+  if (::write(pty_.master(), bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
     throw std::runtime_error("type");
 }
 
@@ -62,9 +54,9 @@ bool PtyProgram::read_until(std::string_view text, std::chrono::milliseconds how
   char buffer[4096];
   while (std::chrono::steady_clock::now() < until) {
     if (!text.empty() && output_.find(text) != std::string::npos) return true;
-    pollfd ready{master_, POLLIN, 0};
+    pollfd ready{pty_.master(), POLLIN, 0};
     if (::poll(&ready, 1, 10) <= 0) continue;
-    const ssize_t n = ::read(master_, buffer, sizeof buffer);
+    const ssize_t n = ::read(pty_.master(), buffer, sizeof buffer);
     if (n > 0) output_.append(buffer, static_cast<std::size_t>(n));
   }
   return !text.empty() && output_.find(text) != std::string::npos;
@@ -72,13 +64,13 @@ bool PtyProgram::read_until(std::string_view text, std::chrono::milliseconds how
 
 int PtyProgram::unread_bytes() const {
   int count = 0;
-  ::ioctl(master_, FIONREAD, &count);
+  ::ioctl(pty_.master(), FIONREAD, &count);
   return count;
 }
 
 termios PtyProgram::settings() const {
   termios now{};
-  ::tcgetattr(terminal_, &now);
+  ::tcgetattr(pty_.terminal(), &now);
   return now;
 }
 

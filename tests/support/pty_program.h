@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/pseudo_terminal.h"
+
 namespace qevnet::tests {
 
 class PtyProgram {
@@ -37,8 +39,7 @@ class PtyProgram {
   std::optional<int> wait_for_exit(std::chrono::milliseconds timeout);
 
  private:
-  int master_ = -1;
-  int terminal_ = -1;  // the program's side, kept open to read its settings
+  PseudoTerminalPair pty_;  // 25 x 80; the program's side kept open to read its settings
   pid_t pid_ = -1;
   bool reaped_ = false;
   std::string output_;

@@ -1,28 +1,19 @@
 #include "tests/support/temp_dir.h"
 
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
-#include <system_error>
-#include <vector>
 
 #include "tests/support/leftover_processes.h"
+#include "tests/support/scratch_directory.h"
 
 namespace qevnet::tests {
 
-TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "qevnet-e2e-XXXXXX").string();
-  std::vector<char> buffer(pattern.begin(), pattern.end());
-  buffer.push_back('\0');
-  if (::mkdtemp(buffer.data()) == nullptr) {
-    throw std::system_error(errno, std::generic_category(), "mkdtemp " + pattern);
-  }
-  path_ = buffer.data();
+TempDir::TempDir() : path_(make_scratch_directory("qevnet-e2e")) {
   try {
     watchdog_ = std::make_unique<CleanupWatchdog>(path_);
   } catch (...) {
-    std::filesystem::remove(path_);
+    remove_scratch_directory(path_);
     throw;
   }
 }
@@ -31,8 +22,7 @@ TempDir::~TempDir() {
   // A program still ending (or never told to) could write into the
   // directory while it goes.
   end_processes_in(path_);
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
+  remove_scratch_directory(path_);
 }
 
 std::string read_file(const std::filesystem::path& file) {

@@ -1,8 +1,7 @@
 #pragma once
-// A fresh directory of its own for one test, removed with everything in it
-// when the test ends, so that parallel tests never share files. Nothing that
-// the test started in it outlives the test: not when the test fails, and not
-// when ctest kills it at a timeout.
+// A scratch directory (scratch_directory.h) for a test that starts programs
+// in it. Nothing that the test started there outlives the test: not when the
+// test fails, and not when ctest kills it at a timeout.
 #include <filesystem>
 #include <memory>
 #include <string>
