@@ -2,7 +2,6 @@
 
 #include <chrono>
 
-#include "platform/byte_io.h"
 #include "platform/log_file.h"
 #include "runframe/message_table.h"
 
@@ -41,8 +40,7 @@ std::int64_t now() {
 
 void write_entry(const platform::Endpoint& log, const base::RunLogLine& line) {
   if (log.fd < 0 || log.kind == platform::EndpointKind::terminal) return;  // it would be the screen
-  // A log whose reader stalls gets a second, not the run.
-  platform::write_within(log, base::format_run_log_line(line), {1000, 1000, false});
+  platform::append_log_line(log, base::format_run_log_line(line));
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
 #include "platform/log_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <system_error>
+
+#include "platform/byte_io.h"
 
 namespace qevnet::platform {
 
@@ -18,6 +21,23 @@ std::variant<Endpoint, std::string> open_log_file(const std::string& path) {
   // Written as a stream whatever it is: a sysop who names a terminal here
   // (a window kept for watching) asked for the lines there.
   return Endpoint{fd, EndpointKind::stream, true};
+}
+
+void append_log_line(const Endpoint& log, std::string_view line) {
+  sigset_t pipe_signal, before;
+  sigemptyset(&pipe_signal);
+  sigaddset(&pipe_signal, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipe_signal, &before);
+  sigset_t pending;
+  sigpending(&pending);
+  const bool was_pending = sigismember(&pending, SIGPIPE) == 1;
+  write_within(log, line, {1000, 1000, false});
+  sigpending(&pending);
+  if (!was_pending && sigismember(&pending, SIGPIPE) == 1) {
+    const timespec now{0, 0};
+    sigtimedwait(&pipe_signal, nullptr, &now);  // ours: taken, so that unblocking does not deliver it
+  }
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
 long current_process_id() { return static_cast<long>(::getpid()); }

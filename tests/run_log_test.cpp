@@ -1,8 +1,10 @@
 // The run log of the real program: one line when a run starts and one when
 // it ends, for every way a run ends, naming how many records it wrote and
 // where they start in which file; read back by qevnet-apps.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -151,6 +153,88 @@ TEST(RunLog, EveryEndLeavesItsLine) {
     EXPECT_TRUE(std::regex_match(run_lines, expected)) << log;
     EXPECT_EQ(read_file(dir / "stderr").find("qevnet["), std::string::npos) << "the lines went to the log only";
   }
+}
+
+// The loop a sysop closes: runs that end in different ways write their
+// records and their log lines, and qevnet-apps gives each run its own.
+TEST(RunLog, QevnetAppsSplitsWhatTheRunsWrote) {
+  TempDir dir;
+  fs::copy_file(sample_form_path(), dir / "QEVNET.DAT");
+  struct Run {
+    std::string keys;
+    std::string reason;
+    std::vector<std::string> answers;
+  };
+  const Run runs[] = {
+      {"a1\ra2\ra3\ra4\ra5\ra6\ra7\ra8\ra9\r", "completed", {"a1", "a2", "a3", "a4", "a5", "a6", "a7", "a8", "a9"}},
+      {"b1\rb2\r\x03", "break", {"b1", "b2"}},
+      {"c1\rc2\rc3\r", "error", {"c1", "c2", "c3"}},
+      {"d1\rd2\rd3\rd4\rd5\rd6\rd7\rd8\rd9\r", "completed", {"d1", "d2", "d3", "d4", "d5", "d6", "d7", "d8", "d9"}},
+  };
+  for (const Run& run : runs) EXPECT_EQ(piped_run(dir.path(), {"--log", "run.log"}, run.keys).second, 0);
+  ChildSpec apps;
+  apps.argv = {QEVNET_APPS_BINARY, "--csv", "--log", "run.log"};
+  apps.environment = program_environment();
+  apps.working_directory = dir.path();
+  apps.stdout_file = dir / "apps.csv";
+  apps.stderr_file = dir / "apps.err";
+  ASSERT_EQ(wait_child(spawn_child(apps), 20s), 0) << read_file(dir / "apps.err");
+  EXPECT_EQ(read_file(dir / "apps.err"), "");
+  std::vector<std::string> rows;
+  const std::string csv = read_file(dir / "apps.csv");
+  for (std::size_t at = 0; at < csv.size();) {
+    const auto end = csv.find("\r\n", at);
+    ASSERT_NE(end, std::string::npos);
+    rows.push_back(csv.substr(at, end - at));
+    at = end + 2;
+  }
+  ASSERT_EQ(rows.size(), std::size(runs) + 1) << csv;
+  long offset = 0;
+  for (std::size_t i = 0; i < std::size(runs); ++i) {
+    SCOPED_TRACE(runs[i].reason);
+    // application,offset,split,reason,error,cause,records, then the times and the caller, then the answers
+    const std::regex row(std::to_string(i + 1) + "," + std::to_string(offset) + ",log," + runs[i].reason +
+                         ",[^,]*,[^,]*," + std::to_string(runs[i].answers.size()) + ",[^,]*,[^,]*,[0-9]+,,,,(.*)");
+    std::smatch found;
+    ASSERT_TRUE(std::regex_match(rows[i + 1], found, row)) << rows[i + 1];
+    std::vector<std::string> answers = runs[i].answers;
+    answers.resize(field_count);
+    std::string joined;
+    for (std::size_t n = 0; n < answers.size(); ++n) joined += (n ? "," : "") + answers[n];
+    EXPECT_EQ(found[1].str(), joined);
+    for (const std::string& answer : runs[i].answers) offset += static_cast<long>(answer.size()) + 4;
+  }
+}
+
+// Standard error a pipe whose reader has gone (a board's log process that
+// died): the run's log lines are lost, the run and its answers are not.
+TEST(RunLog, ALogWhoseReaderIsGoneCostsTheLinesNotTheRun) {
+  TempDir dir;
+  fs::copy_file(sample_form_path(), dir / "QEVNET.DAT");
+  std::string keys;
+  for (const std::string& answer : answers_up_to(field_count)) keys += answer + "\r";
+  write_file(dir / "input", keys);
+  int pipe_ends[2];
+  ASSERT_EQ(::pipe(pipe_ends), 0);
+  ::close(pipe_ends[0]);
+  const std::vector<std::string> argv = {qevnet_binary().string()};
+  const std::vector<std::string> environment = program_environment();
+  auto arguments = c_strings(argv);
+  auto variables = c_strings(environment);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::chdir(dir.path().c_str()) != 0) ::_exit(126);
+    open_onto(0, dir / "input", O_RDONLY);
+    open_onto(1, {}, O_WRONLY);
+    ::dup2(pipe_ends[1], 2);
+    ::execve(arguments[0], arguments.data(), variables.data());
+    ::_exit(127);
+  }
+  ::close(pipe_ends[1]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(read_file(dir / "QEVNET.APP"), records(answers_up_to(field_count)));
 }
 
 }  // namespace
