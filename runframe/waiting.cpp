@@ -34,7 +34,16 @@ void wait_for_input(RunFrame& frame) {
   watch_the_time(frame);
 }
 
-void keep_wait_terms(const TimeLimits& limits) { platform::wait_terms().due = next_due(limits); }
+// Only a limit's end: a notice is shown by the run's own key wait, and a
+// file step given up for it could not be taken up again.
+void keep_wait_terms(const TimeLimits& limits) {
+  std::optional<Clock::time_point> due = limits.session_ends;
+  if (limits.idle_limit) {
+    const auto idle_end = limits.last_key + *limits.idle_limit;
+    due = due ? std::min(*due, idle_end) : idle_end;
+  }
+  platform::wait_terms().due = due;
+}
 
 void watch_the_time(RunFrame& frame) {
   auto& limits = frame.limits;

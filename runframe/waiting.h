@@ -12,7 +12,7 @@ void wait_for_input(RunFrame& frame);
 // After keys or a wait: a key restarts the time without one and takes the
 // notice away; a limit that ran out is reported; a notice due is shown.
 void watch_the_time(RunFrame& frame);
-// Tells every wait of the system when the next limit or notice is due.
+// Tells every wait of the system when the next limit runs out.
 void keep_wait_terms(const TimeLimits& limits);
 
 }  // namespace qevnet::runframe

@@ -1,0 +1,201 @@
+// Every wait of the run against every end that comes from outside the
+// keyboard: a signal to end, the terminal hanging up, the session's time
+// running out and the idle limit. Each wait ends within a second of its
+// cause, keeps every answer given and gives the terminal back.
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/support/held_lock.h"
+#include "tests/support/process.h"
+#include "tests/support/terminal_test.h"
+#include "tests/support/wait.h"
+
+namespace qevnet::tests {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+enum class Wait { field, pause, key_prompt, fifo_form, lock_at_start, lock_at_close };
+enum class Ender { sigterm, hang_up, time_left, idle };
+
+struct WaitEnd {
+  Wait wait;
+  Ender ender;
+};
+
+constexpr auto time_left = 6s;  // DOOR.SYS line 18, in seconds
+constexpr auto idle_limit = 3s;  // --idle=0.05, in minutes
+
+std::string name_of(Wait wait) {
+  switch (wait) {
+    case Wait::field: return "field";
+    case Wait::pause: return "pause";
+    case Wait::key_prompt: return "key_prompt";
+    case Wait::fifo_form: return "fifo_form";
+    case Wait::lock_at_start: return "lock_at_start";
+    case Wait::lock_at_close: return "lock_at_close";
+  }
+  return "?";
+}
+
+std::string name_of(Ender ender) {
+  switch (ender) {
+    case Ender::sigterm: return "sigterm";
+    case Ender::hang_up: return "hang_up";
+    case Ender::time_left: return "time_left";
+    case Ender::idle: return "idle";
+  }
+  return "?";
+}
+
+// A board's DOOR.SYS for a caller on this terminal with `seconds` left.
+std::string door_sys(long seconds) {
+  std::vector<std::string> lines(52, "");
+  lines[0] = "COM1:";
+  lines[1] = "115200";
+  lines[3] = "1";
+  lines[9] = "Tess Tester";
+  lines[17] = std::to_string(seconds);
+  lines[18] = std::to_string(seconds / 60);
+  lines[19] = "GR";
+  lines[20] = "25";
+  lines[35] = "tess";
+  std::string file;
+  for (const auto& line : lines) file += line + "\r\n";
+  return file;
+}
+
+class WaitEnds : public TerminalTest, public testing::WithParamInterface<WaitEnd> {
+ protected:
+  // Answers fields 1 to `last`.
+  void answer_fields(int last) {
+    const auto texts = answers_up_to(last);
+    for (int field = 1; field <= last; ++field) {
+      ASSERT_TRUE(wait_for_field(field)) << "field " << field << "\n" << terminal().screen().dump();
+      answer(texts[static_cast<std::size_t>(field - 1)]);
+    }
+  }
+};
+
+TEST_P(WaitEnds, WithinASecondKeepingEveryAnswer) {
+  const auto [wait, ender] = GetParam();
+  std::unique_ptr<HeldLock> lock;
+  ProgramOptions options;
+  if (ender == Ender::time_left) {
+    write_file(dir_ / "DOOR.SYS", door_sys(std::chrono::seconds(time_left).count()));
+    options.arguments = {"--door=DOOR.SYS"};
+  }
+  if (ender == Ender::idle) options.arguments = {"--idle=0.05"};
+  if (wait == Wait::fifo_form) {
+    ASSERT_EQ(::mkfifo((dir_ / "QEVNET.DAT").c_str(), 0600), 0);
+  } else {
+    install_sample_form();
+  }
+  if (wait == Wait::lock_at_start) lock = std::make_unique<HeldLock>(dir_ / "QEVNET.APP");
+
+  const auto launched = Clock::now();
+  start(options);
+  int answered = 0;
+  switch (wait) {
+    case Wait::field:
+    case Wait::pause:
+    case Wait::key_prompt:
+      answer_fields(2);
+      answered = 2;
+      ASSERT_TRUE(wait_for_field(3));
+      terminal().type("hal");
+      ASSERT_TRUE(terminal().wait_for_cursor({field_row(3), field_column + 3}));
+      if (wait == Wait::pause) terminal().press({"C-Up"});
+      if (wait == Wait::key_prompt) {
+        terminal().press({"C-c"});
+        ASSERT_TRUE(terminal().wait_for_text("Hit any key to return to system"));
+      }
+      break;
+    case Wait::fifo_form:
+    case Wait::lock_at_start:
+      ASSERT_TRUE(wait_until([&] { return terminal().program_pid().has_value(); }));
+      ASSERT_TRUE(holds_throughout([&] { return !terminal().ended(); }, 300ms)) << "the program did not wait";
+      break;
+    case Wait::lock_at_close:
+      answer_fields(8);
+      ASSERT_TRUE(wait_for_field(9));
+      lock = std::make_unique<HeldLock>(dir_ / "QEVNET.APP");
+      answer("answer 9");
+      answered = 9;
+      break;
+  }
+  if (HasFatalFailure()) return;
+  // The wait is under way: from here on only its end may end it.
+  const auto waiting = Clock::now();
+  const auto pid = terminal().program_pid();
+  ASSERT_TRUE(pid);
+  ASSERT_FALSE(terminal().ended()) << terminal().screen().dump();
+
+  // When the end is due: at once for a signal or a hang-up, else at the
+  // limit, which started no earlier than the launch (time left) or the
+  // last key (idle), and no later than the moment the wait was seen.
+  Clock::time_point due_earliest = waiting;
+  Clock::time_point due_latest = waiting;
+  switch (ender) {
+    case Ender::sigterm: ASSERT_TRUE(terminal().signal_program(SIGTERM)); break;
+    case Ender::hang_up: terminal().close_pane(); break;
+    case Ender::time_left:
+      due_earliest = launched + time_left;
+      due_latest = waiting + time_left;
+      break;
+    case Ender::idle:
+      due_earliest = (answered > 0 || wait == Wait::key_prompt ? waiting - 1s : launched) + idle_limit;
+      due_latest = waiting + idle_limit;
+      break;
+  }
+  const auto gone = [&] {
+    const auto state = process_state(*pid);
+    return !state || *state == 'Z';
+  };
+  ASSERT_TRUE(wait_until(gone, std::chrono::duration_cast<std::chrono::milliseconds>(due_latest - Clock::now() + 3s)))
+      << "still waiting\n" << terminal().screen().dump();
+  const auto ended = Clock::now();
+  EXPECT_LT(ended, due_latest + 1s) << "ended late";
+  if (ender == Ender::time_left || ender == Ender::idle) {
+    EXPECT_GE(ended, due_earliest - 200ms) << "ended early";
+  }
+  lock.reset();
+
+  if (ender != Ender::hang_up) {
+    const auto status = terminal().wait_for_exit(2s);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(*status, 0);
+    expect_terminal_restored();
+  }
+  if (answered > 0) {
+    EXPECT_EQ(application_file(), records(answers_up_to(answered)));
+  } else if (application_file_exists()) {
+    EXPECT_EQ(application_file(), "");
+  }
+}
+
+std::vector<WaitEnd> every_wait_and_end() {
+  std::vector<WaitEnd> cases;
+  for (const Wait wait : {Wait::field, Wait::pause, Wait::key_prompt, Wait::fifo_form, Wait::lock_at_start,
+                          Wait::lock_at_close}) {
+    for (const Ender ender : {Ender::sigterm, Ender::hang_up, Ender::time_left, Ender::idle}) {
+      cases.push_back({wait, ender});
+    }
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWaitEveryEnd, WaitEnds, testing::ValuesIn(every_wait_and_end()),
+                         [](const testing::TestParamInfo<WaitEnd>& info) {
+                           return name_of(info.param.wait) + "_" + name_of(info.param.ender);
+                         });
+
+}  // namespace
+}  // namespace qevnet::tests
