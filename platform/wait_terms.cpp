@@ -51,6 +51,11 @@ Woken wait_until_ready(int fd, short events, std::optional<WaitClock::time_point
     console_at = count;
     wanted[count++] = {terms.console_fd, POLLRDHUP, 0};
   }
+  const bool show_first = events == POLLIN && fd >= 0 && fd != terms.console_fd && terms.before_block;
+  if (show_first) {
+    pollfd already{fd, POLLIN, 0};
+    if (::poll(&already, 1, 0) == 0) terms.before_block();
+  }
   for (;;) {
     const int ready = ::poll(wanted, count, ms_until(deadline));
     if (ready < 0 && errno == EINTR) return Woken::request;

@@ -5,6 +5,7 @@
 // The run frame keeps the due moment and the console up to date; the
 // program has one thread, so there is one set of terms.
 #include <chrono>
+#include <functional>
 #include <optional>
 
 namespace qevnet::platform {
@@ -14,6 +15,9 @@ using WaitClock = std::chrono::steady_clock;
 struct WaitTerms {
   std::optional<WaitClock::time_point> due;  // none: no limit is running
   int console_fd = -1;                        // watched for a hang-up while something else is waited for
+  // Before a wait for input that is not the console's would block: the run
+  // shows what it has pending (the screen), so that nobody waits unseen.
+  std::function<void()> before_block;
 };
 WaitTerms& wait_terms();
 

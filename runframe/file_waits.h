@@ -8,7 +8,8 @@ namespace qevnet::runframe {
 
 inline constexpr std::string_view saving_notice = " Saving your answers, one moment please...";
 
-// Points the file table's lock waits at `frame`.
+// Points the file table's lock waits, and every wait for a file, at
+// `frame`: the screen is shown before they block.
 void hear_lock_waits(RunFrame& frame);
 
 }  // namespace qevnet::runframe

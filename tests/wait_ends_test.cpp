@@ -11,8 +11,15 @@
 #include <string>
 #include <vector>
 
+#include <atomic>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "tests/support/form_cells.h"
 #include "tests/support/held_lock.h"
 #include "tests/support/process.h"
+#include "tests/support/pty_program.h"
 #include "tests/support/terminal_test.h"
 #include "tests/support/wait.h"
 
@@ -122,6 +129,14 @@ TEST_P(WaitEnds, WithinASecondKeepingEveryAnswer) {
     case Wait::lock_at_start:
       ASSERT_TRUE(wait_until([&] { return terminal().program_pid().has_value(); }));
       ASSERT_TRUE(holds_throughout([&] { return !terminal().ended(); }, 300ms)) << "the program did not wait";
+      // What the run has drawn is on the screen while it waits: the form
+      // for the lock, the cleared screen for the form itself.
+      if (wait == Wait::lock_at_start) {
+        EXPECT_TRUE(terminal().wait_for_text("MEMBERSHIP APPLICATION")) << terminal().screen().dump();
+      } else if (ender != Ender::time_left) {  // a door's time notice stands on the bottom row
+        EXPECT_TRUE(terminal().wait_for_screen([](const ScreenGrid& grid) { return screen_reads(grid, {}); }))
+            << terminal().screen().dump();
+      }
       break;
     case Wait::lock_at_close:
       answer_fields(8);
@@ -196,6 +211,137 @@ INSTANTIATE_TEST_SUITE_P(EveryWaitEveryEnd, WaitEnds, testing::ValuesIn(every_wa
                          [](const testing::TestParamInfo<WaitEnd>& info) {
                            return name_of(info.param.wait) + "_" + name_of(info.param.ender);
                          });
+
+
+// The CPU time a process has used so far (user and system), from /proc.
+std::chrono::milliseconds cpu_time_of(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  std::istringstream fields(text.substr(text.rfind(')') + 2));
+  std::string field;
+  long long ticks = 0;
+  for (int index = 3; fields >> field && index <= 15; ++index) {
+    if (index == 14 || index == 15) ticks += std::stoll(field);  // utime, stime
+  }
+  return std::chrono::milliseconds(ticks * 1000 / ::sysconf(_SC_CLK_TCK));
+}
+
+class WaitsAtRest : public TerminalTest {};
+
+// The key prompt after a break, with an idle limit running: the run sleeps
+// in its wait, it does not poll.
+TEST_F(WaitsAtRest, TheKeyPromptAfterABreakUsesNoCpuWhileItWaits) {
+  install_sample_form();
+  ProgramOptions options;
+  options.arguments = {"--idle=0.5"};  // 30 seconds
+  start(options);
+  ASSERT_TRUE(wait_for_field(1));
+  terminal().type("ab");
+  terminal().press({"C-c"});
+  ASSERT_TRUE(terminal().wait_for_text("Hit any key to return to system"));
+  const auto pid = terminal().program_pid();
+  ASSERT_TRUE(pid);
+  const auto before = cpu_time_of(*pid);
+  std::this_thread::sleep_for(5s);
+  ASSERT_FALSE(terminal().ended());
+  EXPECT_LT(cpu_time_of(*pid) - before, 50ms) << "over 1 % of 5 seconds";
+  ASSERT_TRUE(terminal().signal_program(SIGTERM));
+  const auto status = terminal().wait_for_exit(2s);
+  ASSERT_TRUE(status);
+  EXPECT_EQ(*status, 0);
+  expect_terminal_restored();
+}
+
+// A drop file that is a FIFO nobody writes: the wait for its writer gives
+// way to SIGTERM, before anything is drawn.
+TEST_F(WaitsAtRest, AFifoDropFileYieldsToSigterm) {
+  install_sample_form();
+  ASSERT_EQ(::mkfifo((dir_ / "DOOR.SYS").c_str(), 0600), 0);
+  ProgramOptions options;
+  options.arguments = {"--door=DOOR.SYS"};
+  start(options);
+  ASSERT_TRUE(wait_until([&] { return terminal().program_pid().has_value(); }));
+  ASSERT_TRUE(holds_throughout([&] { return !terminal().ended(); }, 300ms)) << "the program did not wait";
+  const auto signalled = Clock::now();
+  ASSERT_TRUE(terminal().signal_program(SIGTERM));
+  const auto status = terminal().wait_for_exit(2s);
+  ASSERT_TRUE(status) << "still waiting for the drop file's writer";
+  EXPECT_LT(Clock::now() - signalled, 1s);
+  EXPECT_EQ(*status, 2);
+  EXPECT_FALSE(application_file_exists());
+  expect_terminal_restored();
+}
+
+// Keys typed while the shell still had the terminal (cooked, CR turned
+// into LF by the driver) are read as typed, Enter and all.
+TEST_F(WaitsAtRest, KeysTypedBeforeTheStartKeepTheirEnter) {
+  install_sample_form();
+  ProgramOptions options;
+  options.input_prefix = "sleep 0.5;";
+  start(options);
+  terminal().type("early");
+  terminal().press({"Enter"});
+  terminal().type("two");
+  terminal().press({"Enter"});
+  ASSERT_TRUE(wait_for_field(3)) << terminal().screen().dump();
+  answer("three");
+  for (int field = 4; field <= field_count; ++field) {
+    ASSERT_TRUE(wait_for_field(field));
+    answer("x");
+  }
+  ASSERT_TRUE(terminal().wait_for_exit());
+  const auto file = application_file();
+  EXPECT_EQ(file.substr(0, file.find("\"three\"")), records({"early", "two"}));
+}
+
+// A caller who keeps sending cannot outlast the time left, and a break
+// followed by a flood ends at once.
+TEST(Flood, DoesNotDelayTheEnd) {
+  struct Case {
+    const char* what;
+    bool break_first;
+  };
+  for (const Case c : {Case{"time left", false}, Case{"a break, then a flood", true}}) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    std::filesystem::copy_file(sample_form_path(), dir / "QEVNET.DAT");
+    constexpr long seconds_left = 3;
+    write_file(dir / "DOOR.SYS", door_sys(seconds_left));
+    auto environment = program_environment();
+    environment.push_back("TERM=xterm");
+    const auto launched = Clock::now();
+    PtyProgram program({qevnet_binary().string(), "--door=DOOR.SYS"}, environment, dir.path(), dir / "stderr.txt");
+    ASSERT_TRUE(program.read_until("\x1b[4;10H", 5s)) << "no first field";
+    program.type("one\r");
+    ASSERT_TRUE(program.read_until("\x1b[6;10H", 5s));
+    const auto flood_from = Clock::now();
+    if (c.break_first) program.type("\x03");
+    std::atomic<bool> stop{false};
+    std::thread flood([&] {
+      const std::string keys(256, 'x');
+      while (!stop) {
+        if (program.offer(keys) == 0) std::this_thread::sleep_for(1ms);
+      }
+    });
+    // The screen keeps taking what the program sends.
+    std::thread screen([&] {
+      while (!stop) program.read_until("", 20ms);
+    });
+    const auto status = program.wait_for_exit(10s);
+    const auto ended = Clock::now();
+    stop = true;
+    flood.join();
+    screen.join();
+    ASSERT_TRUE(status) << "the flood kept the run alive";
+    EXPECT_EQ(*status, 0);
+    if (c.break_first) {
+      EXPECT_LT(ended - flood_from, 1s);
+    } else {
+      EXPECT_LT(ended - launched, std::chrono::seconds(seconds_left) + 1s + (flood_from - launched));
+    }
+    EXPECT_EQ(read_file(dir / "QEVNET.APP"), records({"one"}));
+  }
+}
 
 }  // namespace
 }  // namespace qevnet::tests

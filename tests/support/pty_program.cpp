@@ -49,6 +49,16 @@ void PtyProgram::type(std::string_view bytes) const {
     throw std::runtime_error("type");
 }
 
+std::size_t PtyProgram::offer(std::string_view bytes) const {
+  pollfd room{master_, POLLOUT, 0};
+  if (::poll(&room, 1, 0) <= 0) return 0;
+  const int flags = ::fcntl(master_, F_GETFL);
+  ::fcntl(master_, F_SETFL, flags | O_NONBLOCK);
+  const ssize_t n = ::write(master_, bytes.data(), bytes.size());
+  ::fcntl(master_, F_SETFL, flags);
+  return n > 0 ? static_cast<std::size_t>(n) : 0;
+}
+
 bool PtyProgram::read_until(std::string_view text, std::chrono::milliseconds how_long) {
   const auto until = std::chrono::steady_clock::now() + how_long;
   char buffer[4096];

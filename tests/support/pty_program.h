@@ -28,6 +28,9 @@ class PtyProgram {
 
   pid_t pid() const { return pid_; }
   void type(std::string_view bytes) const;
+  // Types what the terminal takes now, without waiting for room; how many
+  // bytes it took. For a flood that must not hold the test up.
+  std::size_t offer(std::string_view bytes) const;
   // Reads what the program wrote for up to `how_long`, until `text` is in
   // all that was read so far (when given). Whether it is.
   bool read_until(std::string_view text, std::chrono::milliseconds how_long);
