@@ -122,7 +122,8 @@ void discard_typed_ahead(Keyboard& keyboard, Requests& requests) {
 
 void read_to_the_end(Keyboard& keyboard, Requests& requests) {
   if (!keyboard.decoder) return;
-  for (std::size_t read = 0; read < read_ahead_bound && pump_keys(keyboard, requests, 0); read += read_chunk) {
+  for (std::size_t read = 0; read < read_ahead_bound && !keyboard.gone && pump_keys(keyboard, requests, 0);
+       read += read_chunk) {
   }
   keyboard.decoder->timeout();  // a sequence cut off by the hang-up is what it is
   keyboard.gone = true;

@@ -17,20 +17,22 @@ void take_paused_key(Requests& requests, Key key) {
 }
 
 // A terminal that went away leaves the keys it sent before: they are
-// taken as typed first. A signal to end does not wait for them.
-bool keys_before_the_hang_up(RunFrame& frame) {
+// taken as typed first, and the steps between them (an answer written)
+// are done, so the hang-up ends the run at the first wait for a key that
+// finds none. A signal to end does not wait for them.
+bool keys_before_the_hang_up(RunFrame& frame, bool waiting_for_key) {
   auto& requests = frame.requests;
   if (requests.ending_signal != 0) return false;
-  if (!frame.keyboard.gone) read_to_the_end(frame.keyboard, requests);
-  if (!frame.keyboard.lookahead && !frame.keyboard.decoder->has_key()) return false;
+  read_to_the_end(frame.keyboard, requests);
+  if (waiting_for_key && !frame.keyboard.lookahead && !frame.keyboard.decoder->has_key()) return false;
   requests.pending = true;  // looked at again at the next check
   return true;
 }
 
 // Signals first, each taken once; false when the run is to end.
-bool take_outside_requests(RunFrame& frame) {
+bool take_outside_requests(RunFrame& frame, bool waiting_for_key = true) {
   take_signal_requests(frame.requests);
-  if (frame.requests.hang_up && keys_before_the_hang_up(frame)) return true;
+  if (frame.requests.hang_up && keys_before_the_hang_up(frame, waiting_for_key)) return true;
   // The run is about to end: a terminal that stopped reading must not hold
   // that up for the minute it takes to count as gone.
   if (frame.requests.hang_up || frame.requests.break_requested || frame.requests.time_up != TimeUp::no) {
@@ -57,9 +59,9 @@ void hold_while_paused(RunFrame& frame) {
   }
 }
 
-void take_requests(RunFrame& frame) {
+void take_requests(RunFrame& frame, bool waiting_for_key) {
   auto& requests = frame.requests;
-  if (!take_outside_requests(frame)) return;
+  if (!take_outside_requests(frame, waiting_for_key)) return;
   if (requests.pause) {
     requests.pause = false;
     requests.paused = !requests.paused;
@@ -78,7 +80,7 @@ bool check_break(RunFrame& frame, std::uint16_t statement) {
   if (frame.end_asked) return false;
   if (statement != 0) frame.trap.statement = statement;
   if (!requests_pending(frame.requests)) return true;
-  take_requests(frame);
+  take_requests(frame, statement == 0);
   return !frame.end_asked;
 }
 

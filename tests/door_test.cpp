@@ -1,6 +1,11 @@
 // qevnet as a bulletin board's door: a caller on a socket (a scripted one
 // on a real terminal emulator, and Debian's telnet client through luit in
 // tmux), the drop file's limits and emulation, many callers at once.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <set>
@@ -90,6 +95,32 @@ TEST(Door, ACallerWhoHangsUpEndsTheRunAtOnceWithTheAnswersGiven) {
     EXPECT_LT(board.run(1).ended - hung_up, 1s);
     EXPECT_EQ(read_file(dir / "QEVNET.APP"), records(answers_up_to(2)));
   }
+}
+
+// A caller who pastes every answer and hangs up at once, before the door
+// has even been told the screen's size: what arrived before the hang-up is
+// typed, so every answer is saved.
+TEST(Door, KeysSentBeforeAHangUpAreTypedFirst) {
+  TempDir dir;
+  std::filesystem::copy_file(sample_form_path(), dir / "QEVNET.DAT");
+  TestBoard board(qevnet_board(dir));
+  const int caller = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(caller, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(board.port()));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::connect(caller, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  std::string paste;
+  for (const auto& text : answers_up_to(field_count)) paste += text + "\r";
+  ASSERT_EQ(::write(caller, paste.data(), paste.size()), static_cast<ssize_t>(paste.size()));
+  // The caller is done: its side closes, nothing read, the size question
+  // never answered.
+  ASSERT_EQ(::shutdown(caller, SHUT_WR), 0);
+  ASSERT_EQ(board.accept_caller(), 1);
+  EXPECT_EQ(board.wait_for_exit(1, 5s), 0) << read_file(board.run(1).stderr_file);
+  ::close(caller);
+  EXPECT_EQ(read_file(dir / "QEVNET.APP"), records(answers_up_to(field_count)));
 }
 
 // A minute without a key ends a door's run (here a shorter --idle); a
