@@ -50,12 +50,12 @@ void PtyProgram::type(std::string_view bytes) const {
 }
 
 std::size_t PtyProgram::offer(std::string_view bytes) const {
-  pollfd room{master_, POLLOUT, 0};
+  pollfd room{pty_.master(), POLLOUT, 0};
   if (::poll(&room, 1, 0) <= 0) return 0;
-  const int flags = ::fcntl(master_, F_GETFL);
-  ::fcntl(master_, F_SETFL, flags | O_NONBLOCK);
-  const ssize_t n = ::write(master_, bytes.data(), bytes.size());
-  ::fcntl(master_, F_SETFL, flags);
+  const int flags = ::fcntl(pty_.master(), F_GETFL);
+  ::fcntl(pty_.master(), F_SETFL, flags | O_NONBLOCK);
+  const ssize_t n = ::write(pty_.master(), bytes.data(), bytes.size());
+  ::fcntl(pty_.master(), F_SETFL, flags);
   return n > 0 ? static_cast<std::size_t>(n) : 0;
 }
 
