@@ -139,12 +139,15 @@ TEST(EndPaths, EachEndReturnsToTheEntryPointWithStatusZeroAndSkipsWhatIsLeft) {
        },
        "\r\nDisk full in line No line number in module QEVNET   at address 1000:0021\r\n"},
       {"break with redirected streams: *Break* alone, no wait", [](RunFrame& f) { break_stop(f); }, "*Break*"},
-      {"hang-up: no prompt, nothing written",
+      // The step that follows a hang-up still runs (an answer entered
+      // before it is written); the wait for a key ends the run.
+      {"hang-up: the step runs, the next wait ends, no prompt",
        [](RunFrame& f) {
          report_hang_up(f.requests);
          if (check_break(f, 7)) say(f, "went on");
+         if (check_break(f)) say(f, ", and on");
        },
-       ""},
+       "went on"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
