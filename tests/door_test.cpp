@@ -205,42 +205,64 @@ TEST(Door, ANegotiationInTheMiddleOfTypingChangesNothingTyped) {
   EXPECT_EQ(read_file(dir / "QEVNET.APP"), records({"Ada\xFF!"}));
 }
 
-// A caller's bytes that once killed the node inside the telnet library's
-// decompression: the run goes on, nothing after the first byte (a key like
-// any other) is typed, and once the caller has gone quiet it types again.
-TEST(Door, ACallerWhoStartsCompressingCannotCrashTheNodeOrTypeTheStream) {
-  constexpr int probe_option = 200;
-  TempDir dir;
-  std::filesystem::copy_file(sample_form_path(), dir / "QEVNET.DAT");
-  TestBoard board(qevnet_board(dir));
-  VtermCaller caller(board.port());
-  ASSERT_EQ(board.accept_caller(), 1);
-  ASSERT_TRUE(caller.wait_for_cursor({field_row(1), field_column}));
-  caller.send_wire(read_file(std::filesystem::path(QEVNET_SOURCE_DIR) / "fuzz/corpus/telnet_link/nested_compression"));
-  // A probe is answered only once the door reads plain telnet again.
-  const auto answered = [&] {
-    const auto said = caller.negotiations_received();
-    return std::find(said.begin(), said.end(), Negotiation{WONT, probe_option}) != said.end();
+// Protocol bytes from a caller are never typed, however long or hostile:
+// after them the caller completes the application, and the records hold
+// exactly what was typed. The door answers a probe only once it reads
+// plain telnet again (after a compression marker: once the caller has been
+// quiet for a moment), so the answers never race the skipped bytes.
+TEST(Door, ACallersProtocolBytesAreNeverTypedAndCannotCrashTheNode) {
+  constexpr int probe_option = 200, SB = 250, SE = 240, TTYPE = 24, COMPRESS2 = 86;
+  struct ProtocolCase {
+    const char* name;
+    std::string wire;
+    std::string typed;  // what of it is a key
   };
-  bool probed = false;
-  for (int attempt = 0; attempt < 20 && !probed; ++attempt) {
-    caller.send_wire(std::string{char(IAC), char(DO), char(probe_option)});
-    probed = wait_until(answered, 1s);
-  }
-  ASSERT_TRUE(probed) << "the door never read plain telnet again";
-  ASSERT_TRUE(caller.wait_for_cursor({field_row(1), field_column + 1})) << "the first byte, typed";
-  std::vector<std::string> answers = answers_up_to(field_count);
-  for (std::size_t field = 1; field <= answers.size(); ++field) {
-    if (field > 1) {
-      ASSERT_TRUE(caller.wait_for_cursor({field_row(static_cast<int>(field)), field_column}));
+  std::string long_subnegotiation{char(IAC), char(SB), char(TTYPE)};
+  long_subnegotiation += std::string(20 * 1024, 'A') + std::string{char(IAC), char(SE)};
+  // Ctrl+C would be a break, and CR an answer, were any of it read.
+  const std::string compressing = std::string{char(IAC), char(SB), char(COMPRESS2), char(IAC), char(SE)} +
+                                  std::string(50 * 1024, '\x03') + "\r";
+  const ProtocolCase cases[] = {
+      {"a 20 KB subnegotiation", long_subnegotiation, ""},
+      {"COMPRESS2 started by the caller, over 50 KB of Ctrl+C", compressing, ""},
+      // Its first byte comes before any protocol: a key.
+      {"the 119 bytes that once crashed the node",
+       read_file(std::filesystem::path(QEVNET_SOURCE_DIR) / "fuzz/corpus/telnet_link/nested_compression"), "\x8D"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    std::filesystem::copy_file(sample_form_path(), dir / "QEVNET.DAT");
+    TestBoard board(qevnet_board(dir));
+    VtermCaller caller(board.port());
+    ASSERT_EQ(board.accept_caller(), 1);
+    ASSERT_TRUE(caller.wait_for_cursor({field_row(1), field_column}));
+    caller.send_wire(c.wire);
+    const auto answered = [&] {
+      const auto said = caller.negotiations_received();
+      return std::find(said.begin(), said.end(), Negotiation{WONT, probe_option}) != said.end();
+    };
+    bool probed = false;
+    for (int attempt = 0; attempt < 20 && !probed; ++attempt) {
+      caller.send_wire(std::string{char(IAC), char(DO), char(probe_option)});
+      probed = wait_until(answered, 1s);
     }
-    caller.type(answers[field - 1]);
-    caller.press_enter();
+    ASSERT_TRUE(probed) << "the door never read plain telnet again";
+    const int typed_length = static_cast<int>(c.typed.size());
+    ASSERT_TRUE(caller.wait_for_cursor({field_row(1), field_column + typed_length})) << caller.screen().dump();
+    std::vector<std::string> answers = answers_up_to(field_count);
+    for (std::size_t field = 1; field <= answers.size(); ++field) {
+      if (field > 1) {
+        ASSERT_TRUE(caller.wait_for_cursor({field_row(static_cast<int>(field)), field_column}));
+      }
+      caller.type(answers[field - 1]);
+      caller.press_enter();
+    }
+    EXPECT_EQ(board.wait_for_exit(1), 0);
+    answers[0] = c.typed + answers[0];
+    EXPECT_EQ(read_file(dir / "QEVNET.APP"), records(answers));
+    EXPECT_TRUE(caller.wait_for_text("Now your all done"));
   }
-  EXPECT_EQ(board.wait_for_exit(1), 0);
-  answers[0] = "\x8D" + answers[0];
-  EXPECT_EQ(read_file(dir / "QEVNET.APP"), records(answers));
-  EXPECT_TRUE(caller.wait_for_text("Now your all done"));
 }
 
 TEST(Door, TenCallersAtOnceOnTenNodesKeepEachRunsNineRecordsTogether) {
