@@ -9,6 +9,7 @@
 #include "cli/console_choice.h"
 #include "cli/door_console.h"
 #include "cli/run_log_entries.h"
+#include "cli/telnet_console.h"
 #include "formfill/fill_form.h"
 #include "formfill/settings.h"
 #include "base/escaped_text.h"
@@ -58,6 +59,14 @@ int main(int argc, char** argv) {
       return cli::exit_usage;
     }
     console = std::get<cli::ConsoleChoice>(std::move(door));
+  } else if (command_line.telnet) {
+    auto telnet = cli::telnet_console(command_line);
+    if (const auto* message = std::get_if<std::string>(&telnet)) {
+      std::fprintf(stderr, "%s\n", message->c_str());
+      if (log_file) runframe::log_line(*log_file, message->substr(message->find(' ') + 1));
+      return cli::exit_usage;
+    }
+    console = std::get<cli::ConsoleChoice>(std::move(telnet));
   } else {
     console = cli::shell_console(command_line);
   }

@@ -148,6 +148,7 @@ CommandLine parse_command_line(int argc, char* argv[]) {
           if (*optarg == '\0') refusal = refusal_naming("option ", long_form(*option), " needs a value");
           parsed.door_file = optarg;
           break;
+        case OptionId::telnet: parsed.telnet = true; break;
         case OptionId::plain: parsed.plain = true; break;
         case OptionId::idle:
           parsed.idle = minutes_in(optarg);
@@ -171,6 +172,8 @@ CommandLine parse_command_line(int argc, char* argv[]) {
   }
   // Whatever follows "--" is an argument too.
   if (!refusal && optind < argc) refusal = refusal_naming("unexpected argument ", argv[optind]);
+  // A board's caller or one with no board in front: not both.
+  if (!refusal && parsed.door_file && parsed.telnet) refusal = "options --door and --telnet exclude each other";
 
   if (refusal) {
     parsed.action = CommandAction::refuse;

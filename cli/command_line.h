@@ -23,6 +23,7 @@ struct CommandLine {
   CommandAction action = CommandAction::run;
   std::string refusal;  // one line, without the program name; outside text escaped
   std::optional<std::string> door_file;  // --door FILE
+  bool telnet = false;                   // --telnet
   std::optional<std::chrono::milliseconds> idle;  // --idle MINUTES
   bool plain = false;                    // --plain
   std::optional<CharsetChoice> charset;  // --charset SET; none: the locale's, or a door's

@@ -74,6 +74,11 @@ TEST(CommandLine, ChoosesWhatToDo) {
       {{"--idle=0.017"}, CommandAction::run, ""},
       {{"--idle=0.000"}, CommandAction::run, ""},
       {{"--idle=00"}, CommandAction::run, ""},
+      {{"--telnet"}, CommandAction::run, ""},
+      {{"--telnet", "--idle=10", "--charset=cp437", "--plain"}, CommandAction::run, ""},
+      {{"--telnet=yes"}, CommandAction::refuse, "option '--telnet' takes no value"},
+      {{"--telnet", "--door", "door32.sys"}, CommandAction::refuse, "options --door and --telnet exclude each other"},
+      {{"-d", "door32.sys", "--telnet"}, CommandAction::refuse, "options --door and --telnet exclude each other"},
       {{"extra", "--help"}, CommandAction::refuse, "unexpected argument 'extra'"},
       {{"--help", "--frob"}, CommandAction::refuse, "unknown option '--frob'"},
       {{"one", "two"}, CommandAction::refuse, "unexpected argument 'one'"},
@@ -118,6 +123,8 @@ TEST(CommandLine, KeepsTheDoorTheIdleLimitAndPlainLines) {
   EXPECT_FALSE(plain.idle);
   EXPECT_FALSE(plain.plain);
   EXPECT_FALSE(plain.charset);
+  EXPECT_FALSE(plain.telnet);
+  EXPECT_TRUE(parse({"--telnet"}).telnet);
   EXPECT_EQ(parse({"--charset=cp437"}).charset, CharsetChoice::cp437);
   EXPECT_EQ(parse({"--charset", "utf8"}).charset, CharsetChoice::utf8);
 }

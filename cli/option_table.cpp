@@ -8,6 +8,8 @@ std::span<const OptionSpec> option_table() {
       {OptionId::version, "version", 'V', OptionArgument::none, nullptr, "print the version and exit"},
       {OptionId::door, "door", 'd', OptionArgument::required, "FILE",
        "run as a board's door; FILE is the drop file it wrote"},
+      {OptionId::telnet, "telnet", 0, OptionArgument::none, nullptr,
+       "serve the telnet caller on standard input and output"},
       {OptionId::idle, "idle", 0, OptionArgument::required, "MINUTES",
        "end after MINUTES without a key (0 never; doors 5)"},
       {OptionId::plain, "plain", 0, OptionArgument::none, nullptr,

@@ -7,7 +7,7 @@
 
 namespace qevnet::cli {
 
-enum class OptionId { help, version, door, idle, plain, charset, log };
+enum class OptionId { help, version, door, telnet, idle, plain, charset, log };
 
 enum class OptionArgument { none, required };
 

@@ -2,9 +2,9 @@
 
 #include <libtelnet.h>
 
+#include <cctype>
 #include <new>
 #include <utility>
-#include <vector>
 
 namespace qevnet::codec {
 namespace {
@@ -18,6 +18,42 @@ constexpr telnet_telopt_t door_options[] = {
     {-1, 0, 0},
 };
 
+// The service also lets the caller tell its window size and terminal type.
+constexpr telnet_telopt_t service_options[] = {
+    {TELNET_TELOPT_ECHO, TELNET_WILL, TELNET_DONT},
+    {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
+    {TELNET_TELOPT_BINARY, TELNET_WILL, TELNET_DO},
+    {TELNET_TELOPT_NAWS, TELNET_WONT, TELNET_DO},
+    {TELNET_TELOPT_TTYPE, TELNET_WONT, TELNET_DO},
+    {-1, 0, 0},
+};
+
+constexpr unsigned char WILL = 251, WONT = 252, TTYPE_IS = 0;
+constexpr char ttype_send[] = {'\xff', '\xfa', TELNET_TELOPT_TTYPE, 1, '\xff', '\xf0'};
+constexpr std::size_t max_terminal_type = 40;
+
+std::optional<WindowSize> window_size_in(const std::string& data) {
+  if (data.size() != 4) return std::nullopt;
+  const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(data[at]); };
+  const WindowSize size{byte(2) << 8 | byte(3), byte(0) << 8 | byte(1)};
+  if (size.rows <= 0 || size.columns <= 0) return std::nullopt;
+  if (size.rows > TelnetLink::max_window_side || size.columns > TelnetLink::max_window_side) return std::nullopt;
+  return size;
+}
+
+std::optional<std::string> terminal_type_in(const std::string& data) {
+  if (data.size() < 2 || data.size() > 1 + max_terminal_type || data[0] != TTYPE_IS) return std::nullopt;
+  std::string name;
+  for (const char c : std::string_view(data).substr(1)) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x80 || !(std::isalnum(byte) || std::string_view("-_./+").find(c) != std::string_view::npos)) {
+      return std::nullopt;
+    }
+    name.push_back(static_cast<char>(std::tolower(byte)));
+  }
+  return name;
+}
+
 }  // namespace
 
 struct TelnetLink::Parser {
@@ -27,15 +63,32 @@ struct TelnetLink::Parser {
   std::string replies;
   bool after_cr = false;  // the last data byte was a CR
   SubnegotiationFilter subnegotiations;
+  TelnetRole role;
+  // Service: what the caller told of its terminal.
+  std::optional<WindowSize> window_size;
+  bool window_size_changed = false;
+  bool window_size_answered = false;
+  std::optional<std::string> terminal_type;
+  bool terminal_type_asked = false;
+  bool terminal_type_answered = false;
 
-  Parser() { start(); }
+  explicit Parser(TelnetRole role) : role(role) { start(); }
   ~Parser() { telnet_free(telnet); }
   Parser(const Parser&) = delete;
   Parser& operator=(const Parser&) = delete;
 
   void start() {
-    telnet = telnet_init(door_options, &Parser::on_event, 0, this);
+    telnet = telnet_init(role == TelnetRole::door ? door_options : service_options, &Parser::on_event, 0, this);
     if (telnet == nullptr) throw std::bad_alloc();
+    if (role == TelnetRole::service) {
+      sent = &replies;
+      telnet_negotiate(telnet, TELNET_WILL, TELNET_TELOPT_ECHO);
+      telnet_negotiate(telnet, TELNET_WILL, TELNET_TELOPT_SGA);
+      telnet_negotiate(telnet, TELNET_DO, TELNET_TELOPT_NAWS);
+      telnet_negotiate(telnet, TELNET_DO, TELNET_TELOPT_TTYPE);
+      sent = nullptr;
+      return;
+    }
     // The board's own requests, already on the wire: only the states they
     // leave behind are wanted, so the bytes are thrown away.
     std::string board_sent;
@@ -44,6 +97,35 @@ struct TelnetLink::Parser {
     telnet_negotiate(telnet, TELNET_WILL, TELNET_TELOPT_SGA);
     telnet_negotiate(telnet, TELNET_DO, TELNET_TELOPT_SGA);
     sent = nullptr;
+  }
+
+  // The service's reading of what the caller said about its terminal. A
+  // refusal of what was asked is told by the caller's WONT; the library
+  // answers the rest.
+  void heed(const PeerMessages& found) {
+    if (role != TelnetRole::service) return;
+    for (const Negotiation& negotiation : found.negotiations) {
+      if (negotiation.option == TELNET_TELOPT_NAWS && negotiation.command == WONT) window_size_answered = true;
+      if (negotiation.option != TELNET_TELOPT_TTYPE) continue;
+      if (negotiation.command == WONT) terminal_type_answered = true;
+      if (negotiation.command == WILL && !terminal_type_asked) {
+        terminal_type_asked = true;
+        replies.append(ttype_send, sizeof ttype_send);
+      }
+    }
+    for (const Subnegotiation& subnegotiation : found.subnegotiations) {
+      if (subnegotiation.option == TELNET_TELOPT_NAWS) {
+        window_size_answered = true;
+        if (const auto size = subnegotiation.cut ? std::nullopt : window_size_in(subnegotiation.data)) {
+          window_size = size;
+          window_size_changed = true;
+        }
+      } else if (subnegotiation.option == TELNET_TELOPT_TTYPE && terminal_type_asked && !terminal_type_answered) {
+        // Only the first answer: asked again, a client names its next type.
+        terminal_type_answered = true;
+        if (!subnegotiation.cut) terminal_type = terminal_type_in(subnegotiation.data);
+      }
+    }
   }
 
   void take_data(const char* bytes, std::size_t size) {
@@ -76,20 +158,21 @@ struct TelnetLink::Parser {
   }
 };
 
-TelnetLink::TelnetLink() : parser_(std::make_unique<Parser>()) {}
+TelnetLink::TelnetLink(TelnetRole role) : parser_(std::make_unique<Parser>(role)) {}
 
 TelnetLink::~TelnetLink() = default;
 
 std::string TelnetLink::receive(std::string_view bytes) {
   std::string protocol;
-  std::vector<Subnegotiation> finished;
-  parser_->subnegotiations.take(bytes, protocol, finished);
+  PeerMessages found;
+  parser_->subnegotiations.take(bytes, protocol, found);
   std::string data;
   parser_->received = &data;
   parser_->sent = &parser_->replies;
   telnet_recv(parser_->telnet, protocol.data(), protocol.size());
   parser_->received = nullptr;
   parser_->sent = nullptr;
+  parser_->heed(found);
   return data;
 }
 
@@ -106,5 +189,18 @@ std::string TelnetLink::send(std::string_view data) {
 }
 
 std::string TelnetLink::take_replies() { return std::exchange(parser_->replies, {}); }
+
+std::optional<WindowSize> TelnetLink::window_size() const { return parser_->window_size; }
+
+std::optional<std::string> TelnetLink::terminal_type() const { return parser_->terminal_type; }
+
+std::optional<WindowSize> TelnetLink::take_window_size_change() {
+  if (!std::exchange(parser_->window_size_changed, false)) return std::nullopt;
+  return parser_->window_size;
+}
+
+bool TelnetLink::caller_described() const {
+  return parser_->window_size_answered && parser_->terminal_type_answered;
+}
 
 }  // namespace qevnet::codec

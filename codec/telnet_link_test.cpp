@@ -4,7 +4,9 @@
 #include <zlib.h>
 
 #include <initializer_list>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qevnet::codec {
@@ -172,6 +174,11 @@ TEST(TelnetLinkReceive, TypingGoesOnAroundNegotiations) {
 std::string agreeing_answers(std::string_view replies) {
   std::string answers;
   for (std::size_t at = 0; at + 3 <= replies.size(); at += 3) {
+    if (static_cast<unsigned char>(replies[at + 1]) == SB) {  // the terminal type asked for
+      answers += bytes({IAC, SB, TTYPE, 0, 'A', 'N', 'S', 'I', IAC, SE});
+      at += 3;
+      continue;
+    }
     EXPECT_EQ(static_cast<unsigned char>(replies[at]), IAC) << "not a negotiation: " << hex(replies);
     const int command = static_cast<unsigned char>(replies[at + 1]);
     const int option = static_cast<unsigned char>(replies[at + 2]);
@@ -194,16 +201,19 @@ TEST(TelnetLinkReceive, NegotiationsDieOutWithAPeerThatAnswersEverything) {
       {"the same option over and over", bytes({IAC, DO, SGA, IAC, DO, SGA, IAC, DO, SGA, IAC, WILL,
                                                SGA, IAC, WILL, SGA, IAC, DO, ECHO, IAC, DO, ECHO})},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    TelnetLink link;
-    std::string to_door = c.opening;
-    int rounds = 0;
-    for (; !to_door.empty() && rounds < 10; ++rounds) {
-      EXPECT_EQ(link.receive(to_door), "");
-      to_door = agreeing_answers(link.take_replies());
+  for (const auto role : {TelnetRole::door, TelnetRole::service}) {
+    SCOPED_TRACE(role == TelnetRole::door ? "door" : "service");
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      TelnetLink link(role);
+      std::string to_door = c.opening + agreeing_answers(link.take_replies());
+      int rounds = 0;
+      for (; !to_door.empty() && rounds < 10; ++rounds) {
+        EXPECT_EQ(link.receive(to_door), "");
+        to_door = agreeing_answers(link.take_replies());
+      }
+      EXPECT_LE(rounds, 3) << "still negotiating: " << hex(to_door);
     }
-    EXPECT_LE(rounds, 2) << "still negotiating: " << hex(to_door);
   }
 }
 
@@ -321,6 +331,128 @@ TEST(TelnetLinkReceive, QuietBeforeAnyMarkerChangesNothing) {
   EXPECT_EQ(link.receive(bytes({IAC}) + "b" + bytes({IAC, SB, NAWS})), "\xff" "b");
   link.input_went_quiet();
   EXPECT_EQ(link.receive(bytes({0, 80, IAC, SE}) + "c"), "c");
+}
+
+// The service: the link asks for itself, and reads the caller's answers.
+const std::string service_opening = bytes({IAC, WILL, ECHO, IAC, WILL, SGA, IAC, DO, NAWS, IAC, DO, TTYPE});
+const std::string ttype_send = bytes({IAC, SB, TTYPE, 1, IAC, SE});
+
+std::string ttype_is(std::string_view name) {
+  return bytes({IAC, SB, TTYPE, 0}) + std::string(name) + bytes({IAC, SE});
+}
+
+TEST(TelnetLinkService, AsksForEchoCharacterModeWindowSizeAndTerminalType) {
+  TelnetLink link(TelnetRole::service);
+  EXPECT_EQ(hex(link.take_replies()), hex(service_opening));
+  EXPECT_FALSE(link.caller_described());
+  // A client's usual answer, in one piece: agreements are not answered
+  // again; agreeing to tell the terminal type gets the question.
+  const std::string agreed = bytes({IAC, DO, ECHO, IAC, DO, SGA, IAC, WILL, SGA, IAC, WILL, NAWS, IAC, SB, NAWS,
+                                    0, 132, 0, 43, IAC, SE, IAC, WILL, TTYPE});
+  EXPECT_EQ(link.receive("x" + agreed + "y"), "xy");
+  EXPECT_EQ(hex(link.take_replies()), hex(bytes({IAC, DO, SGA}) + ttype_send));
+  EXPECT_FALSE(link.caller_described()) << "the terminal type is still to come";
+  EXPECT_EQ(link.receive(ttype_is("XTERM-256COLOR")), "");
+  EXPECT_TRUE(link.caller_described());
+  EXPECT_EQ(link.terminal_type(), "xterm-256color");
+  ASSERT_TRUE(link.window_size());
+  EXPECT_EQ(link.window_size()->rows, 43);
+  EXPECT_EQ(link.window_size()->columns, 132);
+  // Asked once only; a second answer (a client's next type) changes nothing.
+  EXPECT_EQ(link.receive(bytes({IAC, WILL, TTYPE}) + ttype_is("VT100")), "");
+  EXPECT_EQ(link.terminal_type(), "xterm-256color");
+  EXPECT_EQ(hex(link.take_replies()), "");
+}
+
+TEST(TelnetLinkService, ACallerThatWillNotSayIsDescribedWithoutASizeOrType) {
+  TelnetLink link(TelnetRole::service);
+  link.take_replies();
+  EXPECT_EQ(link.receive(bytes({IAC, WONT, NAWS})), "");
+  EXPECT_FALSE(link.caller_described());
+  EXPECT_EQ(link.receive(bytes({IAC, WONT, TTYPE, IAC, DONT, ECHO})), "");
+  EXPECT_TRUE(link.caller_described());
+  EXPECT_EQ(link.window_size(), std::nullopt);
+  EXPECT_EQ(link.terminal_type(), std::nullopt);
+  EXPECT_EQ(hex(link.take_replies()), "") << "a refusal of what was asked is not answered";
+  // Sent without being asked, the terminal type is not taken.
+  EXPECT_EQ(link.receive(ttype_is("ANSI")), "");
+  EXPECT_EQ(link.terminal_type(), std::nullopt);
+}
+
+TEST(TelnetLinkService, TakesOnlyWindowSizesAndTerminalTypesThatCanBeUsed) {
+  struct SizeCase {
+    const char* name;
+    std::string data;
+    std::optional<std::pair<int, int>> size;  // rows, columns
+  };
+  const SizeCase sizes[] = {
+      {"80x25", bytes({0, 80, 0, 25}), std::pair{25, 80}},
+      {"255 columns, doubled on the wire", bytes({0, IAC, IAC, 0, 50}), std::pair{50, 255}},
+      {"9999x9999", bytes({0x27, 0x0F, 0x27, 0x0F}), std::pair{9999, 9999}},
+      {"10000 columns", bytes({0x27, 0x10, 0, 25}), std::nullopt},
+      {"no width known", bytes({0, 0, 0, 25}), std::nullopt},
+      {"no height known", bytes({0, 80, 0, 0}), std::nullopt},
+      {"three bytes", bytes({0, 80, 25}), std::nullopt},
+      {"five bytes", bytes({0, 80, 0, 25, 0}), std::nullopt},
+  };
+  for (const auto& c : sizes) {
+    SCOPED_TRACE(c.name);
+    TelnetLink link(TelnetRole::service);
+    link.receive(bytes({IAC, SB, NAWS}) + c.data + bytes({IAC, SE, IAC, WONT, TTYPE}));
+    EXPECT_TRUE(link.caller_described()) << "a size that cannot be used is still an answer";
+    const auto got = link.window_size();
+    EXPECT_EQ(got ? std::optional(std::pair{got->rows, got->columns}) : std::nullopt, c.size);
+  }
+  struct TypeCase {
+    const char* name;
+    std::string wire;
+    std::optional<std::string> type;
+  };
+  const TypeCase types[] = {
+      {"upper case", ttype_is("ANSI"), "ansi"},
+      {"every allowed sign", ttype_is("Xterm_2.0/a+b-c"), "xterm_2.0/a+b-c"},
+      {"40 characters", ttype_is(std::string(40, 'x')), std::string(40, 'x')},
+      {"41 characters", ttype_is(std::string(41, 'x')), std::nullopt},
+      {"empty", ttype_is(""), std::nullopt},
+      {"an escape sequence in it", ttype_is("xterm\x1b[2J"), std::nullopt},
+      {"a space in it", ttype_is("vt 100"), std::nullopt},
+      {"an 8-bit byte", ttype_is("caf\xc3\xa9"), std::nullopt},
+      {"SEND instead of IS", bytes({IAC, SB, TTYPE, 1, 'x', IAC, SE}), std::nullopt},
+      {"a subnegotiation longer than is kept", ttype_is(std::string(5000, 'x')), std::nullopt},
+  };
+  for (const auto& c : types) {
+    SCOPED_TRACE(c.name);
+    TelnetLink link(TelnetRole::service);
+    link.receive(bytes({IAC, WONT, NAWS, IAC, WILL, TTYPE}) + c.wire);
+    EXPECT_TRUE(link.caller_described());
+    EXPECT_EQ(link.terminal_type(), c.type);
+  }
+}
+
+TEST(TelnetLinkService, AResizedWindowIsToldOnce) {
+  TelnetLink link(TelnetRole::service);
+  EXPECT_EQ(link.take_window_size_change(), std::nullopt);
+  link.receive(bytes({IAC, WILL, NAWS, IAC, SB, NAWS, 0, 80, 0}));
+  EXPECT_EQ(link.take_window_size_change(), std::nullopt) << "not whole yet";
+  link.receive(bytes({25, IAC, SE}));
+  auto change = link.take_window_size_change();
+  ASSERT_TRUE(change);
+  EXPECT_EQ(change->rows, 25);
+  EXPECT_EQ(link.take_window_size_change(), std::nullopt);
+  link.receive(bytes({IAC, SB, NAWS, 0, 100, 0, 30, IAC, SE}));
+  change = link.take_window_size_change();
+  ASSERT_TRUE(change);
+  EXPECT_EQ(change->columns, 100);
+  EXPECT_EQ(change->rows, 30);
+}
+
+TEST(TelnetLinkService, ADoorsLinkAsksNothingAndTakesNoSize) {
+  TelnetLink link(TelnetRole::door);
+  EXPECT_EQ(link.take_replies(), "");
+  link.receive(bytes({IAC, WILL, NAWS, IAC, SB, NAWS, 0, 80, 0, 25, IAC, SE, IAC, WILL, TTYPE}));
+  EXPECT_EQ(hex(link.take_replies()), hex(bytes({IAC, DONT, NAWS, IAC, DONT, TTYPE})));
+  EXPECT_EQ(link.window_size(), std::nullopt);
+  EXPECT_EQ(link.take_window_size_change(), std::nullopt);
 }
 
 TEST(TelnetLinkSend, DoublesEveryByte255AndChangesNothingElse) {

@@ -17,6 +17,7 @@ void SubnegotiationFilter::after_iac(std::uint8_t byte, std::string& passed) {
   }
   passed.push_back(static_cast<char>(IAC));
   passed.push_back(static_cast<char>(byte));
+  command_ = byte;
   state_ = byte >= WILL && byte <= DONT ? State::option : State::data;
 }
 
@@ -28,8 +29,7 @@ void SubnegotiationFilter::keep(char byte) {
   }
 }
 
-void SubnegotiationFilter::take(std::string_view bytes, std::string& passed,
-                                std::vector<Subnegotiation>& finished) {
+void SubnegotiationFilter::take(std::string_view bytes, std::string& passed, PeerMessages& found) {
   for (const char c : bytes) {
     const auto byte = static_cast<std::uint8_t>(c);
     switch (state_) {
@@ -45,6 +45,7 @@ void SubnegotiationFilter::take(std::string_view bytes, std::string& passed,
         break;
       case State::option:  // any byte, 255 too, is the negotiation's option
         passed.push_back(c);
+        found.negotiations.push_back({command_, byte});
         state_ = State::data;
         break;
       case State::sb_option:
@@ -60,7 +61,7 @@ void SubnegotiationFilter::take(std::string_view bytes, std::string& passed,
         break;
       case State::sb_iac:
         if (byte == SE) {
-          finished.push_back(std::move(current_));
+          found.subnegotiations.push_back(std::move(current_));
           current_ = {};
           state_ = State::data;
         } else if (byte == IAC) {

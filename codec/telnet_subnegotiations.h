@@ -31,14 +31,28 @@ struct Subnegotiation {
   bool cut = false;  // there was more than that
 };
 
+// A negotiation as the peer sent it (passed on as well), for what the
+// protocol library does not tell: a refusal of what we asked for.
+struct Negotiation {
+  std::uint8_t command = 0;  // 251 WILL to 254 DONT
+  std::uint8_t option = 0;
+};
+
+// What the filter found besides the data, in these bytes.
+struct PeerMessages {
+  std::vector<Subnegotiation> subnegotiations;
+  std::vector<Negotiation> negotiations;
+};
+
 class SubnegotiationFilter {
  public:
   static constexpr std::size_t max_kept_bytes = 64;
   static constexpr int quiet_ms = 500;
 
-  // Appends the bytes that are not part of a subnegotiation to `passed` and
-  // each subnegotiation that ended in these bytes to `finished`.
-  void take(std::string_view bytes, std::string& passed, std::vector<Subnegotiation>& finished);
+  // Appends the bytes that are not part of a subnegotiation to `passed`,
+  // and each subnegotiation and negotiation that ended in these bytes to
+  // `found`.
+  void take(std::string_view bytes, std::string& passed, PeerMessages& found);
 
   // True while a compression marker's stream is being dropped.
   bool skipping() const { return state_ == State::skipping; }
@@ -52,6 +66,7 @@ class SubnegotiationFilter {
 
   State state_ = State::data;
   Subnegotiation current_;
+  std::uint8_t command_ = 0;  // of the negotiation whose option comes next
 };
 
 }  // namespace qevnet::codec

@@ -3,9 +3,13 @@
 // the terminal expects, whether it gets a painted screen or plain lines,
 // and how long a caller may stay.
 #include <chrono>
+#include <memory>
 #include <optional>
+#include <string>
 
+#include "codec/telnet_link.h"
 #include "codec/terminal_profile.h"
+#include "platform/terminal_modes.h"
 
 namespace qevnet::runframe {
 
@@ -18,6 +22,11 @@ struct ConsoleOptions {
   codec::TerminalProfile profile;
   ScreenKind screen = ScreenKind::painted;
   bool telnet = false;                              // the console speaks the telnet protocol
+  // A telnet service's link, negotiated before the run (else a door's is
+  // made), the keys typed meanwhile, and the window size the caller told.
+  std::shared_ptr<codec::TelnetLink> telnet_link;
+  std::string typed_ahead;
+  std::optional<platform::TerminalSize> window_size;
   bool door_caller = false;     // a board's caller: 0x7F is Backspace, CR NUL is one Enter
   bool utf8_keys_too = false;   // code page 437, but a UTF-8 character sent whole is read as that
   std::optional<int> rows_hint;                     // a drop file's screen length

@@ -53,6 +53,8 @@ void open_keyboard(Keyboard& keyboard, const platform::Endpoint& keys, bool redi
   keyboard.decoder.emplace(charset, options.profile.pc_ansi_keys, options.door_caller);
 }
 
+void type_ahead(Keyboard& keyboard, std::string_view bytes) { feed(keyboard, bytes); }
+
 bool keys_can_arrive(const Keyboard& keyboard) {
   return !keyboard.redirected && keyboard.endpoint.fd >= 0 && !keyboard.gone;
 }

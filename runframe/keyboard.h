@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/endpoints.h"
@@ -36,6 +37,10 @@ struct Keyboard {
 
 void open_keyboard(Keyboard& keyboard, const platform::Endpoint& keys, bool redirected,
                    const ConsoleOptions& options);
+
+// Keys that were typed before the run began (while a telnet service
+// negotiated), decoded as if they came now.
+void type_ahead(Keyboard& keyboard, std::string_view bytes);
 
 // Whether a typed key can still arrive.
 bool keys_can_arrive(const Keyboard& keyboard);

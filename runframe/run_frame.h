@@ -29,7 +29,7 @@ struct RunFrame {
   StandardOutput output;        // where printed texts go
   platform::Endpoint log;       // the operator's log (standard error)
   TimeLimits limits;            // how long the caller may stay
-  std::unique_ptr<codec::TelnetLink> telnet;  // a telnet caller's protocol, for keys and screen
+  std::shared_ptr<codec::TelnetLink> telnet;  // a telnet caller's protocol, for keys and screen
   RunEnd end;                   // how the run ended, for the operator's log
   bool end_asked = false;       // the run is to end: every step left is skipped
   bool finished = false;        // the end has run

@@ -29,15 +29,20 @@ void set_up_console(RunFrame& frame, const platform::ConsoleEndpoints& endpoints
   open_keyboard(frame.keyboard, endpoints.keys, endpoints.keys_redirected, options);
   open_display(frame.display, endpoints.screen, endpoints.keys, !endpoints.keys_redirected, options);
   if (options.telnet) {
-    frame.telnet = std::make_unique<codec::TelnetLink>();
+    frame.telnet = options.telnet_link ? options.telnet_link : std::make_shared<codec::TelnetLink>();
     frame.keyboard.telnet = frame.display.telnet = frame.telnet.get();
   }
   frame.keyboard.cooked_left = frame.display.modes.typed_before_raw;
+  type_ahead(frame.keyboard, options.typed_ahead);
   // The limits run from the start: the size question waits within them too.
   set_time_limits(frame.limits, options);
   keep_wait_terms(frame.limits);
   if (keys_can_arrive(frame.keyboard)) platform::wait_terms().console_fd = frame.keyboard.endpoint.fd;
-  learn_screen_size(frame, options.rows_hint);
+  if (options.window_size) {
+    tell_display_size(frame.display, *options.window_size);
+  } else {
+    learn_screen_size(frame, options.rows_hint);
+  }
 }
 
 void start_up(RunFrame& frame, const platform::ConsoleEndpoints& endpoints, const ConsoleOptions& options) {

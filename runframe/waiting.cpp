@@ -31,6 +31,7 @@ void wait_for_input(RunFrame& frame) {
   const int for_time = ms_until_due(frame.limits, Clock::now());
   const int timeout = for_keys < 0 ? for_time : for_time < 0 ? for_keys : std::min(for_keys, for_time);
   pump_keys(frame.keyboard, frame.requests, timeout);
+  take_telnet_resize(frame);
   watch_the_time(frame);
 }
 
@@ -43,6 +44,14 @@ void keep_wait_terms(const TimeLimits& limits) {
     due = due ? std::min(*due, idle_end) : idle_end;
   }
   platform::wait_terms().due = due;
+}
+
+void take_telnet_resize(RunFrame& frame) {
+  if (!frame.telnet) return;
+  if (const auto size = frame.telnet->take_window_size_change()) {
+    tell_display_size(frame.display, {size->rows, size->columns});
+    redraw_display(frame.display, frame.screen, frame.requests);
+  }
 }
 
 void watch_the_time(RunFrame& frame) {

@@ -9,6 +9,8 @@ namespace qevnet::runframe {
 void take_terminal_requests(RunFrame& frame);
 // Shows the console, then waits for a key, a request or a time limit.
 void wait_for_input(RunFrame& frame);
+// A telnet caller's window resized (a new size told by NAWS): redrawn to fit.
+void take_telnet_resize(RunFrame& frame);
 // After keys or a wait: a key restarts the time without one and takes the
 // notice away; a limit that ran out is reported; a notice due is shown.
 void watch_the_time(RunFrame& frame);

@@ -204,7 +204,10 @@ TEST(VtermCaller, AnswersTheSizeRequestWithItsOwnSize) {
     SCOPED_TRACE(c.report);
     TempDir dir;
     TestBoard board(stub_board(dir));
-    VtermCaller caller(board.port(), {c.rows, c.columns});
+    VtermCallerOptions options;
+    options.rows = c.rows;
+    options.columns = c.columns;
+    VtermCaller caller(board.port(), options);
     ASSERT_EQ(board.accept_caller(), 1);
     EXPECT_TRUE(caller.wait_for_text(c.report)) << caller.screen().dump();
   }

@@ -28,7 +28,8 @@ cmake_minimum=$(sed -n 's/^cmake_minimum_required(VERSION \([0-9][0-9.]*\).*/\1/
 # the real caller is a telnet client whose code page 437 luit turns into
 # the UTF-8 that tmux shows (the luit package: x11-utils has an older luit
 # without code page 437, so the command alone does not show it is there).
-# strace watches the real file synchronisation of a run.
+# strace watches the real file synchronisation of a run; systemd's
+# systemd-socket-activate starts the telnet service as a socket unit would.
 # lintian checks the Debian package against the distribution's policy.
 # ============================================================================
 packages="
@@ -48,6 +49,7 @@ luit             /usr/share/doc/luit/copyright -
 inetutils-telnet inetutils-telnet              -
 strace           strace                        -
 lintian          lintian                       -
+systemd          systemd-socket-activate       -
 "
 
 ensure_packages tests "$packages"

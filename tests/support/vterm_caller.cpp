@@ -19,7 +19,7 @@ namespace {
 
 constexpr unsigned char IAC = 255, DONT = 254, DO = 253, WONT = 252, WILL = 251, SB = 250,
                         SE = 240;
-constexpr int ECHO = 1, SGA = 3;
+constexpr int ECHO = 1, SGA = 3, TTYPE = 24, NAWS = 31;
 
 // A PC ANSI terminal's own colours, which a reset brings back, are light
 // grey on black.
@@ -168,6 +168,7 @@ void VtermCaller::take_wire(std::string_view bytes) {
           command_ = byte;
           telnet_ = Telnet::command;
         } else if (byte == SB) {
+          subnegotiation_.clear();
           telnet_ = Telnet::subnegotiation;
         } else {
           telnet_ = Telnet::data;  // NOP, GA and the like: nothing to do
@@ -179,10 +180,20 @@ void VtermCaller::take_wire(std::string_view bytes) {
         telnet_ = Telnet::data;
         break;
       case Telnet::subnegotiation:
-        if (byte == IAC) telnet_ = Telnet::subnegotiation_iac;
+        if (byte == IAC) {
+          telnet_ = Telnet::subnegotiation_iac;
+        } else {
+          subnegotiation_.push_back(c);
+        }
         break;
       case Telnet::subnegotiation_iac:
-        telnet_ = byte == SE ? Telnet::data : Telnet::subnegotiation;
+        if (byte == SE) {
+          subnegotiated();
+          telnet_ = Telnet::data;
+        } else {
+          subnegotiation_.push_back(c);
+          telnet_ = Telnet::subnegotiation;
+        }
         break;
     }
   }
@@ -196,14 +207,22 @@ void VtermCaller::to_terminal(unsigned char byte) {
   vterm_input_write(vterm_, utf8.data(), utf8.size());
 }
 
+// A terminal type asked for (TERMINAL-TYPE SEND) is told.
+void VtermCaller::subnegotiated() {
+  if (options_.terminal_type.empty() || subnegotiation_ != std::string{char(TTYPE), 1}) return;
+  write_wire(std::string{char(IAC), char(SB), char(TTYPE), 0} + options_.terminal_type +
+             std::string{char(IAC), char(SE)});
+}
+
 void VtermCaller::negotiate(int command, int option) {
   const bool agreeable = options_.agree_to_echo_and_sga;
+  const bool describes = !options_.terminal_type.empty() && (option == NAWS || option == TTYPE);
   const auto answer = [&](unsigned char reply) {
     const char bytes[] = {static_cast<char>(IAC), static_cast<char>(reply), static_cast<char>(option)};
     write_wire(std::string_view(bytes, 3));
   };
-  // The Q method cut down to agreeing to two options: a request for what is
-  // already so is not answered, so no two sides negotiate in a loop.
+  // The Q method cut down to agreeing to a few options: a request for what
+  // is already so is not answered, so no two sides negotiate in a loop.
   switch (command) {
     case WILL:
       if (agreeable && (option == ECHO || option == SGA)) {
@@ -218,8 +237,21 @@ void VtermCaller::negotiate(int command, int option) {
       him_on_[option] = false;
       break;
     case DO:
-      if (agreeable && option == SGA) {
-        if (!us_on_[option]) answer(WILL);
+      if ((agreeable && option == SGA) || describes) {
+        if (!us_on_[option]) {
+          answer(WILL);
+          if (option == NAWS) {
+            // Width, then height, two bytes each; 255 doubled.
+            std::string size{char(IAC), char(SB), char(NAWS)};
+            for (const int value : {options_.columns, options_.rows}) {
+              for (const int byte : {value >> 8, value & 0xFF}) {
+                size.push_back(static_cast<char>(byte));
+                if (byte == IAC) size.push_back(static_cast<char>(byte));
+              }
+            }
+            write_wire(size + std::string{char(IAC), char(SE)});
+          }
+        }
         us_on_[option] = true;
       } else {
         answer(WONT);

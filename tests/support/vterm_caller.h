@@ -2,7 +2,7 @@
 // A scripted bulletin-board caller with a real terminal emulator that
 // someone else wrote (libvterm): it connects to a board's port, speaks just
 // enough telnet (takes the protocol out of what it receives, refuses every
-// option politely, doubles 255 on what it sends), and feeds the door's bytes,
+// option politely unless told to agree to some, doubles 255 on what it sends), and feeds the door's bytes,
 // raw code page 437 as a PC ANSI terminal takes them, to an emulated screen.
 // Bytes 128 to 255 become their glyphs through the tests' own chart; the
 // bytes below 32 and 127 stay controls, as on such a terminal.
@@ -42,6 +42,9 @@ struct VtermCallerOptions {
   // Answer the door's question where the cursor is (a cursor position
   // report), as terminals do; false: a terminal that never answers it.
   bool answer_position_reports = true;
+  // Not empty: when asked, tell the window size (NAWS, rows x columns) and
+  // this terminal type (TERMINAL-TYPE IS), as telnet clients do.
+  std::string terminal_type;
 };
 
 // A negotiation as it came in: the command (251 WILL to 254 DONT) and the
@@ -103,6 +106,7 @@ class VtermCaller {
   void take_wire(std::string_view bytes);         // with mutex_ held
   void to_terminal(unsigned char byte);           // with mutex_ held
   void negotiate(int command, int option);        // with mutex_ held
+  void subnegotiated();                           // with mutex_ held
   void write_wire(std::string_view bytes);        // with mutex_ held
   static void on_output(const char* bytes, std::size_t length, void* user);
   friend struct VtermCallerHooks;  // the emulator's screen callbacks
@@ -118,6 +122,7 @@ class VtermCaller {
   int scrolled_lines_ = 0;
   Telnet telnet_ = Telnet::data;
   int command_ = 0;
+  std::string subnegotiation_;  // the option, then the data
   bool him_on_[256] = {};  // options the caller agreed the door may use
   bool us_on_[256] = {};   // options the caller agreed to use
   std::string wire_;
