@@ -60,6 +60,8 @@ int main(int argc, char** argv) {
     }
     console = std::get<cli::ConsoleChoice>(std::move(door));
   } else if (command_line.telnet) {
+    // The negotiation waits for the caller's answers: a request to end cuts it short.
+    platform::install_signal_handlers();
     auto telnet = cli::telnet_console(command_line);
     if (const auto* message = std::get_if<std::string>(&telnet)) {
       std::fprintf(stderr, "%s\n", message->c_str());

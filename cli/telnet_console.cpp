@@ -52,6 +52,9 @@ runframe::ConsoleOptions telnet_options(const CommandLine& command_line, std::sh
   if (command_line.charset) facts.charset = charset_of(*command_line.charset);
   runframe::ConsoleOptions options = console_options(command_line, codec::choose_terminal_profile(facts));
   options.telnet = true;
+  // A caller from outside, as a board's is: its Backspace is 0x7F whatever
+  // its terminal type, and CR NUL is one Enter.
+  options.door_caller = true;
   if (const auto size = link->take_window_size_change()) {
     options.window_size = platform::TerminalSize{size->rows, size->columns};
   }

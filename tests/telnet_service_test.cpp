@@ -91,8 +91,8 @@ TEST(TelnetService, ARealTelnetClientFillsTheFormOnAUtf8AndAPcAnsiTerminal) {
     std::vector<std::string> stored;
     for (int field = 1; field <= field_count; ++field) {
       ASSERT_TRUE(terminal.wait_for_cursor({field_row(field), field_column})) << "field " << field;
-      terminal.type("J\u00f6rg " + std::to_string(field));
-      terminal.press({"Enter"});
+      terminal.type("J\u00f6rg " + std::to_string(field) + "x");
+      terminal.press({"BSpace", "Enter"});  // the terminal's Backspace, 0x7F: the x goes
       stored.push_back("J\x94rg " + std::to_string(field));
     }
     EXPECT_TRUE(terminal.wait_for_text("Now your all done")) << terminal.screen().dump();
