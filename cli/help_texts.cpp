@@ -47,9 +47,8 @@ std::string usage_text() {
   std::string text =
       "Usage: qevnet [OPTION]\n"
       "\n"
-      "Fills in the qEv group's membership application on the terminal: paints the\n"
-      "form QEVNET.DAT and appends each of the nine answers to QEVNET.APP. Without\n"
-      "an option it starts the form at once.\n"
+      "Fills in the qEv group's membership application: paints the form QEVNET.DAT\n"
+      "and appends the nine answers to QEVNET.APP; without an option, at once.\n"
       "\n"
       "Options:\n";
   text += options_block();
