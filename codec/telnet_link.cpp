@@ -2,7 +2,6 @@
 
 #include <libtelnet.h>
 
-#include <cctype>
 #include <new>
 #include <utility>
 
@@ -44,12 +43,13 @@ std::optional<WindowSize> window_size_in(const std::string& data) {
 std::optional<std::string> terminal_type_in(const std::string& data) {
   if (data.size() < 2 || data.size() > 1 + max_terminal_type || data[0] != TTYPE_IS) return std::nullopt;
   std::string name;
-  for (const char c : std::string_view(data).substr(1)) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x80 || !(std::isalnum(byte) || std::string_view("-_./+").find(c) != std::string_view::npos)) {
-      return std::nullopt;
-    }
-    name.push_back(static_cast<char>(std::tolower(byte)));
+  for (char c : std::string_view(data).substr(1)) {
+    // ASCII by hand: the names are no text of any locale.
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    const bool allowed = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                         std::string_view("-_./+").find(c) != std::string_view::npos;
+    if (!allowed) return std::nullopt;
+    name.push_back(c);
   }
   return name;
 }
