@@ -48,6 +48,8 @@ TEST(SplitApplications, LoggedRunsTakeTheirRecordsTheRestGoesByNine) {
       // The file lost records (edited by hand): a run never takes the next run's.
       {"records lost", records_at({0, 1, 5, 6}), {run(0, 3), run(5, 2)}, {{0, 2}, {5, 2}}},
       {"a logged offset that is no record start", records_at({0, 1}), {run(7, 2)}, {{0, -2}}},
+      // The file emptied in place and written again: its records now are the later run's.
+      {"two runs at one offset: the later", records_at({0, 1, 2}), {run(0, 2), run(0, 3)}, {{0, 3}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
