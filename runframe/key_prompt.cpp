@@ -1,6 +1,7 @@
 #include "runframe/key_prompt.h"
 
 #include "runframe/message_table.h"
+#include "runframe/standard_output.h"
 #include "runframe/waiting.h"
 
 namespace qevnet::runframe {
@@ -37,6 +38,19 @@ void wait_for_any_key(RunFrame& frame) {
 }
 
 }  // namespace
+
+void hold_closing_text(RunFrame& frame) {
+  print_text(frame.output, frame.screen, frame.display, return_to_board);
+  discard_typed_ahead(frame.keyboard, frame.requests);  // keys sent before the text do not dismiss it
+  const auto until = Clock::now() + closing_text_stands;
+  auto& requests = frame.requests;
+  while (!answered(frame.keyboard) && keys_can_arrive(frame.keyboard) && Clock::now() < until) {
+    take_signal_requests(requests);
+    take_terminal_requests(frame);
+    if (requests.hang_up || requests.time_up != TimeUp::no) break;
+    wait_for_input(frame, until);
+  }
+}
 
 void key_prompt(RunFrame& frame) {
   write_message(frame.output, frame.screen, frame.display, "\r\n");

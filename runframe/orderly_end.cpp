@@ -107,6 +107,10 @@ void finish_run(RunFrame& frame) {
   note_records_written(frame);
   if (frame.requests.time_up != TimeUp::no) tell_time_up(frame);
   if (wants_key_prompt(frame)) key_prompt(frame);
+  if (frame.door && frame.end.reason == EndReason::completed && keys_can_arrive(frame.keyboard) &&
+      !frame.output.redirected) {
+    hold_closing_text(frame);
+  }
   put_back(frame);
   frame.finished = true;
 }

@@ -31,6 +31,7 @@ struct RunFrame {
   TimeLimits limits;            // how long the caller may stay
   std::shared_ptr<codec::TelnetLink> telnet;  // a telnet caller's protocol, for keys and screen
   RunEnd end;                   // how the run ended, for the operator's log
+  bool door = false;            // a board's caller: the closing text waits for a key
   bool end_asked = false;       // the run is to end: every step left is skipped
   bool finished = false;        // the end has run
 };

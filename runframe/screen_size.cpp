@@ -4,6 +4,7 @@
 
 #include "codec/terminal_queries.h"
 #include "platform/signals.h"
+#include "platform/wait_terms.h"
 
 namespace qevnet::runframe {
 namespace {
@@ -14,7 +15,7 @@ std::optional<platform::TerminalSize> ask_for_size(RunFrame& frame) {
   keyboard.decoder->expect_position_report();
   send_to_terminal(frame.display, codec::size_question, frame.requests);
   const auto until = Clock::now() + std::chrono::milliseconds(size_answer_wait_ms);
-  while (!frame.requests.hang_up && !platform::end_requested()) {
+  while (!frame.requests.hang_up && !platform::end_requested() && !platform::due_now()) {
     if (const auto answer = keyboard.decoder->take_position_report()) {
       return platform::TerminalSize{answer->row, answer->column};
     }

@@ -25,10 +25,14 @@ void take_terminal_requests(RunFrame& frame) {
   if (terminal.resized) redraw_display(frame.display, frame.screen, frame.requests);
 }
 
-void wait_for_input(RunFrame& frame) {
+void wait_for_input(RunFrame& frame, std::optional<Clock::time_point> until) {
   show_console(frame);
   const int for_keys = key_wait_timeout(frame.keyboard);
-  const int for_time = ms_until_due(frame.limits, Clock::now());
+  int for_time = ms_until_due(frame.limits, Clock::now());
+  if (until) {
+    const int for_until = platform::ms_until(*until);
+    for_time = for_time < 0 ? for_until : std::min(for_time, for_until);
+  }
   const int timeout = for_keys < 0 ? for_time : for_time < 0 ? for_keys : std::min(for_keys, for_time);
   pump_keys(frame.keyboard, frame.requests, timeout);
   take_telnet_resize(frame);

@@ -26,6 +26,15 @@ namespace {
 
 using namespace std::chrono_literals;
 
+constexpr std::string_view press_a_key = "Press a key to return to the board.";
+
+// A door's closing text waits for the caller's key before the board gets
+// the caller back.
+void return_to_board(VtermCaller& caller) {
+  ASSERT_TRUE(caller.wait_for_text(press_a_key)) << caller.screen().dump();
+  caller.type(" ");
+}
+
 // Why a PC ANSI terminal's cell does not show `character` in `attribute`:
 // the bright foregrounds come as bold over the eight colours.
 // A reset brings back such a terminal's own light grey on black.
@@ -69,9 +78,15 @@ TEST(Door, ACallerOnASocketGetsTheFormCellByCellAndItsAnswersAreKept) {
   ASSERT_TRUE(form);
   EXPECT_EQ(joined(door_form_mismatches(caller.screen(), *form, 25)), "");
   ASSERT_NO_FATAL_FAILURE(answer_fields(caller, answers_up_to(field_count)));
-  EXPECT_EQ(board.wait_for_exit(1), 0);
-  EXPECT_EQ(read_file(dir / "QEVNET.APP"), records(answers_up_to(field_count)));
+  // The closing text stands for the caller to read, until a key.
+  ASSERT_TRUE(caller.wait_for_text(press_a_key)) << caller.screen().dump();
+  EXPECT_TRUE(holds_throughout([&] { return board.run(1).running(); }, 1s)) << "the board got the caller back at once";
   EXPECT_TRUE(caller.wait_for_text("Now your all done"));
+  EXPECT_EQ(read_file(dir / "QEVNET.APP"), records(answers_up_to(field_count)));
+  const auto pressed = std::chrono::steady_clock::now();
+  caller.type(" ");
+  EXPECT_EQ(board.wait_for_exit(1, 2s), 0);
+  EXPECT_LT(board.run(1).ended - pressed, 1s);
   EXPECT_EQ(caller.scrolled_lines(), 0);
 }
 
@@ -94,6 +109,32 @@ TEST(Door, ACallerWhoHangsUpEndsTheRunAtOnceWithTheAnswersGiven) {
     EXPECT_EQ(board.wait_for_exit(1, 2s), 0);
     EXPECT_LT(board.run(1).ended - hung_up, 1s);
     EXPECT_EQ(read_file(dir / "QEVNET.APP"), records(answers_up_to(2)));
+  }
+}
+
+// The closing text's wait ends without a key too: when the caller hangs up,
+// and on its own after thirty seconds.
+TEST(Door, TheClosingTextStandsUntilAHangUpOrThirtySeconds) {
+  for (const bool hang_up : {true, false}) {
+    SCOPED_TRACE(hang_up ? "the caller hangs up" : "nobody presses a key");
+    TempDir dir;
+    std::filesystem::copy_file(sample_form_path(), dir / "QEVNET.DAT");
+    TestBoard board(qevnet_board(dir));
+    VtermCaller caller(board.port());
+    ASSERT_EQ(board.accept_caller(), 1);
+    ASSERT_NO_FATAL_FAILURE(answer_fields(caller, answers_up_to(field_count)));
+    ASSERT_TRUE(caller.wait_for_text(press_a_key)) << caller.screen().dump();
+    const auto shown = std::chrono::steady_clock::now();
+    if (hang_up) caller.hang_up();
+    EXPECT_EQ(board.wait_for_exit(1, 35s), 0);
+    const auto stood = board.run(1).ended - shown;
+    if (hang_up) {
+      EXPECT_LT(stood, 1s);
+    } else {
+      EXPECT_GT(stood, 29s);
+      EXPECT_LT(stood, 31s);
+    }
+    EXPECT_EQ(read_file(dir / "QEVNET.APP"), records(answers_up_to(field_count)));
   }
 }
 
@@ -258,6 +299,7 @@ TEST(Door, ACallersProtocolBytesAreNeverTypedAndCannotCrashTheNode) {
       caller.type(answers[field - 1]);
       caller.press_enter();
     }
+    ASSERT_NO_FATAL_FAILURE(return_to_board(caller));
     EXPECT_EQ(board.wait_for_exit(1), 0);
     answers[0] = c.typed + answers[0];
     EXPECT_EQ(read_file(dir / "QEVNET.APP"), records(answers));
@@ -283,6 +325,7 @@ TEST(Door, TenCallersAtOnceOnTenNodesKeepEachRunsNineRecordsTogether) {
       caller.press_enter();
     }
   }
+  for (auto& caller : callers) ASSERT_NO_FATAL_FAILURE(return_to_board(*caller));
   for (int node = 1; node <= 10; ++node) EXPECT_EQ(board.wait_for_exit(node), 0) << "node " << node;
   const std::string file = read_file(dir / "QEVNET.APP");
   std::set<int> seen;
@@ -349,6 +392,8 @@ TEST(Door, TheFormThroughARealTelnetClient) {
     terminal.type(answers.back());
     terminal.press({"Enter"});
   }
+  ASSERT_TRUE(terminal.wait_for_text(press_a_key)) << terminal.screen().dump();
+  terminal.type(" ");
   EXPECT_EQ(board.wait_for_exit(1), 0);
   std::vector<std::string> stored;
   for (int field = 1; field <= field_count; ++field) stored.push_back("J\x94rg " + std::to_string(field));
@@ -442,6 +487,7 @@ TEST(Door, ACallersTerminalOf24RowsIsAskedAndNeverScrolled) {
   VtermCaller caller(board.port(), options);
   ASSERT_EQ(board.accept_caller(), 1);
   ASSERT_NO_FATAL_FAILURE(answer_fields(caller, answers_up_to(9)));
+  ASSERT_NO_FATAL_FAILURE(return_to_board(caller));
   EXPECT_EQ(board.wait_for_exit(1), 0);
   EXPECT_TRUE(caller.wait_for_text("Now your all done"));
   EXPECT_EQ(caller.scrolled_lines(), 0);
@@ -511,6 +557,7 @@ TEST(Door, ACallerThatNeverAnswersTheSizeQuestionGetsTheRowsItHas) {
     EXPECT_EQ(joined(door_form_mismatches(caller.screen(), *form, c.rows)), "") << caller.screen().dump();
     if (c.rows >= field_row(field_count)) {
       ASSERT_NO_FATAL_FAILURE(answer_fields(caller, answers_up_to(9)));
+      ASSERT_NO_FATAL_FAILURE(return_to_board(caller));
       EXPECT_EQ(board.wait_for_exit(1), 0);
       EXPECT_TRUE(caller.wait_for_text("Now your all done"));
       EXPECT_EQ(read_file(dir / "QEVNET.APP"), records(answers_up_to(9)));

@@ -3,6 +3,7 @@
 // running out and the idle limit. Each wait ends within a second of its
 // cause, keeps every answer given and gives the terminal back.
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -226,7 +227,16 @@ std::chrono::milliseconds cpu_time_of(pid_t pid) {
   return std::chrono::milliseconds(ticks * 1000 / ::sysconf(_SC_CLK_TCK));
 }
 
-class WaitsAtRest : public TerminalTest {};
+class WaitsAtRest : public TerminalTest {
+ protected:
+  void answer_fields_up_to(int last) {
+    const auto texts = answers_up_to(last);
+    for (int field = 1; field <= last; ++field) {
+      ASSERT_TRUE(wait_for_field(field)) << terminal().screen().dump();
+      answer(texts[static_cast<std::size_t>(field - 1)]);
+    }
+  }
+};
 
 // The key prompt after a break, with an idle limit running: the run sleeps
 // in its wait, it does not poll.
@@ -293,6 +303,39 @@ TEST_F(WaitsAtRest, KeysTypedBeforeTheStartKeepTheirEnter) {
   const auto file = application_file();
   EXPECT_EQ(file.substr(0, file.find("\"three\"")), records({"early", "two"}));
 }
+
+// A limit that runs out says the answers are saved only when they were.
+class TimeUpLine : public WaitsAtRest, public testing::WithParamInterface<bool> {};
+
+TEST_P(TimeUpLine, SaysWhetherTheAnswersWereSaved) {
+  const bool writable = GetParam();
+  install_sample_form();
+  ProgramOptions options;
+  options.arguments = {"--idle=0.05"};  // three seconds
+  start(options);
+  answer_fields_up_to(2);
+  if (!writable) {
+    // From now on every write of the program to a file fails.
+    const auto pid = terminal().program_pid();
+    ASSERT_TRUE(pid);
+    const rlimit none{0, 0};
+    ASSERT_EQ(::prlimit(*pid, RLIMIT_FSIZE, &none, nullptr), 0);
+  }
+  ASSERT_TRUE(terminal().wait_for_exit(10s)) << terminal().screen().dump();
+  const auto screen = terminal().screen();
+  if (writable) {
+    EXPECT_TRUE(screen.contains("No key for 3 seconds; your answers so far are saved.")) << screen.dump();
+    EXPECT_EQ(application_file(), records(answers_up_to(2)));
+  } else {
+    EXPECT_TRUE(screen.contains("No key for 3 seconds; your answers could not be saved.")) << screen.dump();
+    EXPECT_FALSE(screen.contains("your answers so far are saved")) << screen.dump();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(WritableOrNot, TimeUpLine, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "saved" : "not_saved");
+                         });
 
 // A caller who keeps sending cannot outlast the time left, and a break
 // followed by a flood ends at once.
