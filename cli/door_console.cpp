@@ -98,6 +98,7 @@ std::variant<ConsoleChoice, std::string> console_for(const CommandLine& command_
   options.profile = codec::choose_terminal_profile(facts);
   options.utf8_keys_too = !command_line.charset;
   options.door_caller = true;
+  options.board_door = true;
   if (door.emulation == door::Emulation::ascii || command_line.plain) options.screen = runframe::ScreenKind::plain;
   options.telnet = link.telnet;
   options.rows_hint = door.screen_rows;

@@ -27,6 +27,7 @@ struct ConsoleOptions {
   std::shared_ptr<codec::TelnetLink> telnet_link;
   std::string typed_ahead;
   std::optional<platform::TerminalSize> window_size;
+  bool board_door = false;      // run from a board's drop file: the board takes the caller back after the end
   bool door_caller = false;     // a board's caller: 0x7F is Backspace, CR NUL is one Enter
   bool utf8_keys_too = false;   // code page 437, but a UTF-8 character sent whole is read as that
   std::optional<int> rows_hint;                     // a drop file's screen length

@@ -34,7 +34,7 @@ void set_up_console(RunFrame& frame, const platform::ConsoleEndpoints& endpoints
   }
   frame.keyboard.cooked_left = frame.display.modes.typed_before_raw;
   type_ahead(frame.keyboard, options.typed_ahead);
-  frame.door = options.door_caller;
+  frame.door = options.board_door;
   // The limits run from the start: the size question waits within them too.
   set_time_limits(frame.limits, options);
   keep_wait_terms(frame.limits);

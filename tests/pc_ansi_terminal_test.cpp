@@ -119,6 +119,11 @@ std::string whole_run(const std::vector<std::string>& environment_extra, bool do
   EXPECT_TRUE(program.read_until("\x1b[4;10H", 5s)) << "no first field";
   program.type("ab\x12" "c\b\r");  // Ctrl+R is Insert everywhere, BS Backspace
   for (int field = 2; field <= 9; ++field) program.type("x\r");
+  if (door) {
+    // A door's closing text waits for the caller's key.
+    EXPECT_TRUE(program.read_until("Press a key to return to the board.", 10s));
+    program.type(" ");
+  }
   const auto status = program.wait_for_exit(10s);
   EXPECT_TRUE(status);
   program.read_until("never written", 300ms);  // the rest, up to the terminal given back
