@@ -27,12 +27,12 @@ struct BinaryRun {
   std::string err;
 };
 
-BinaryRun run_binary(const std::vector<std::string>& arguments) {
+BinaryRun run_binary(const std::vector<std::string>& arguments, const std::string& out_file = "out.txt") {
   std::vector<std::string> words = {QEVNET_APPS_BINARY};
   words.insert(words.end(), arguments.begin(), arguments.end());
   const pid_t child = ::fork();
   if (child == 0) {
-    const int out = ::open("out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int out = ::open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int err = ::open("err.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) ::_exit(127);
     std::vector<char*> argv;
@@ -43,7 +43,8 @@ BinaryRun run_binary(const std::vector<std::string>& arguments) {
   }
   int status = 0;
   ::waitpid(child, &status, 0);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file("out.txt"), read_file("err.txt")};
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out_file == "out.txt" ? read_file("out.txt") : "",
+          read_file("err.txt")};
 }
 
 // RFC 4180, strictly: CR LF after every row, quotes doubled inside quoted fields.
@@ -242,6 +243,10 @@ TEST_F(AppsBinary, WrongCommandLinesAndMissingFiles) {
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err.substr(0, run.err.find('\n')), c.first_line);
   }
+  // A listing that standard output does not take is a failure, and said.
+  const BinaryRun full = run_binary({"--csv"}, "/dev/full");
+  EXPECT_EQ(full.status, 1);
+  EXPECT_NE(full.err.find("qevnet-apps: cannot write to standard output\n"), std::string::npos) << full.err;
   const BinaryRun help = run_binary({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out.rfind("Usage: qevnet-apps [--csv | --json] [--log FILE]", 0), 0u) << help.out;
