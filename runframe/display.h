@@ -19,6 +19,8 @@
 
 namespace qevnet::runframe {
 
+class PlainEcho;
+
 struct Display {
   platform::Endpoint endpoint;                          // none: nothing is drawn
   platform::TerminalModes modes;                        // the driver settings we changed
@@ -34,6 +36,7 @@ struct Display {
   std::optional<platform::TerminalSize> told_size;
   std::string bottom_notice;                            // shown over the terminal's bottom row
   codec::TelnetLink* telnet = nullptr;               // what goes out takes the telnet protocol
+  PlainEcho* plain_entry = nullptr;                  // the entry on plain lines, while one runs
 };
 
 // A terminal that takes no byte for a minute is gone. At the end, the bytes

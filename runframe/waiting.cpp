@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/signals.h"
+#include "runframe/plain_echo.h"
 #include "platform/wait_terms.h"
 
 namespace qevnet::runframe {
@@ -14,6 +15,23 @@ void suspend(RunFrame& frame) {
   platform::stop_process_now();
   take_terminal_requests();  // the continue that woke us is this one
   reclaim_display(frame.display, frame.screen, frame.requests);
+}
+
+// Over the bottom row of a painted screen; on plain lines a line of its
+// own, and the field's prompt again with what was typed so far.
+void show_notice(RunFrame& frame, std::string_view notice) {
+  auto& display = frame.display;
+  if (shows_plain_lines(display)) {
+    const auto text = notice.substr(notice.find_first_not_of(' ') == std::string_view::npos ? 0 : notice.find_first_not_of(' '));
+    if (display.plain_entry) {
+      display.plain_entry->interrupt_with(text);
+    } else {
+      write_plain(display, std::string(text) + "\r\n");
+    }
+  } else {
+    set_bottom_notice(display, notice);
+  }
+  show_console(frame);
 }
 
 }  // namespace
@@ -74,8 +92,7 @@ void watch_the_time(RunFrame& frame) {
   if (const TimeUp why = time_up(limits, now); why != TimeUp::no) {
     report_time_up(frame.requests, why);
   } else if (const auto notice = take_due_notice(limits, now)) {
-    set_bottom_notice(frame.display, *notice);
-    show_console(frame);
+    show_notice(frame, *notice);
   }
 }
 

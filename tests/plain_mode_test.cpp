@@ -1,6 +1,8 @@
 // Plain lines for a terminal that cannot show a painted form (TERM=dumb,
 // --plain): every field asked with its label and hint on a line of its
 // own, nothing sent but glyphs, CR, LF, BS and BEL.
+#include <signal.h>
+
 #include <algorithm>
 #include <chrono>
 #include <thread>
@@ -149,6 +151,31 @@ TEST_F(PlainMode, EditingKeysOnAPlainLine) {
     EXPECT_TRUE(read_file(dir / "QEVNET.APP").starts_with(records({c.stored})));
     EXPECT_FALSE(first_forbidden_byte(run.raw_output()));
   }
+}
+
+// The one-minute notice on plain lines (here of a 63-second idle limit, so
+// three seconds after the last key): a line of its own, then the field's
+// prompt again with what was typed so far, and typing goes on there.
+TEST_F(PlainMode, TheIdleNoticeIsALineOfItsOwnAndThePromptComesBack) {
+  install_sample_form();
+  ProgramOptions options;
+  options.term = "dumb";
+  options.arguments = {"--idle=1.05"};
+  start(options);
+  ASSERT_TRUE(wait_for_prompt(sample_prompts[0])) << terminal().raw_output();
+  terminal().type("ab");
+  const std::string notice = "No key for a while: without one this session ends in a minute.";
+  ASSERT_TRUE(wait_until([&] { return terminal().raw_output().find(notice) != std::string::npos; }, 10s))
+      << terminal().raw_output();
+  ASSERT_TRUE(wait_until([&] { return terminal().raw_output().ends_with(notice + "\r\n" + sample_prompts[0] + "ab"); }))
+      << terminal().raw_output();
+  answer("c");
+  ASSERT_TRUE(wait_for_prompt(sample_prompts[1]));
+  ASSERT_TRUE(terminal().signal_program(SIGTERM));
+  ASSERT_TRUE(terminal().wait_for_exit());
+  EXPECT_EQ(application_file(), records({"abc"}));
+  const std::string sent = terminal().raw_output();
+  EXPECT_FALSE(first_forbidden_byte(sent)) << "at " << *first_forbidden_byte(sent) << " of\n" << sent;
 }
 
 }  // namespace
