@@ -69,7 +69,9 @@ std::variant<ConsoleChoice, std::string> telnet_console(const CommandLine& comma
   if (!endpoints) return std::string("qevnet: --telnet: standard input is not a connection (a connected stream socket)");
   auto link = std::make_shared<codec::TelnetLink>(codec::TelnetRole::service);
   std::string typed = greet(endpoints->keys, *link);
-  return ConsoleChoice{*endpoints, telnet_options(command_line, std::move(link), std::move(typed)), {}, {}};
+  ConsoleChoice choice{*endpoints, telnet_options(command_line, std::move(link), std::move(typed)), {}, {}};
+  choice.caller.remote = true;  // a caller on a connection, never at the machine's own keyboard
+  return choice;
 }
 
 }  // namespace qevnet::cli

@@ -182,6 +182,10 @@ TEST(TelnetService, TheCallersTerminalTypeAndWindowSizeDecideWhatIsSent) {
     caller.hang_up();
     ASSERT_TRUE(service.wait_for_program_end()) << service.log();
     EXPECT_EQ(read_file(dir / "QEVNET.APP"), records({"Ada"}));
+    // The operator's log (standard error, not the connection): a remote caller's run.
+    EXPECT_TRUE(std::regex_search(service.log(), std::regex(R"(qevnet\[\d+\] start remote=yes\n)"))) << service.log();
+    EXPECT_TRUE(std::regex_search(service.log(), std::regex(R"(qevnet\[\d+\] end reason=hang-up records=1 )")))
+        << service.log();
   }
 }
 
