@@ -75,16 +75,29 @@ class Answers : public TerminalTest {
   void SetUp() override { install_form(labelled_form()); }
 
   void run_steps(int field, const std::vector<Step>& steps) {
+    // Where the cursor must be after plain typing since the field began or
+    // since the last Esc; unknown after any other key.
+    std::optional<int> column = field_column;
     for (const auto& step : steps) {
       if (!step.is_key) {
         terminal().type(step.value);
+        if (column) *column += static_cast<int>(step.value.size());
         continue;
       }
-      terminal().press({step.value});
-      // A lone Esc is told from a key's sequence by the pause after it.
-      if (step.value == "Escape") {
-        ASSERT_TRUE(wait_for_field(field));
+      if (step.value != "Escape") {
+        terminal().press({step.value});
+        column.reset();
+        continue;
       }
+      // A lone Esc is told from a key's sequence by the pause after it: the
+      // keys before it are shown first, and nothing follows it until the
+      // line is cleared, however slowly the program runs.
+      if (column) {
+        ASSERT_TRUE(terminal().wait_for_cursor({field_row(field), *column}));
+      }
+      terminal().press({step.value});
+      ASSERT_TRUE(wait_for_field(field));
+      column = field_column;
     }
   }
 

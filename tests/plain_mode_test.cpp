@@ -131,14 +131,26 @@ TEST_F(PlainMode, EditingKeysOnAPlainLine) {
     options.environment = test_settings_environment();
     TmuxTerminal run(dir.path(), options);
     ASSERT_TRUE(wait_until([&] { return run.raw_output().ends_with(sample_prompts[0]); }, 10s)) << run.raw_output();
+    std::string typed;  // the text on the line, while only text was typed
     for (const auto& key : c.keys) {
       if (key.starts_with("text:")) {
         run.type(key.substr(5));
-      } else {
-        run.press({key});
-        // A lone Esc is told from the start of a key's sequence by a pause.
-        if (key == "Escape") std::this_thread::sleep_for(150ms);
+        typed += key.substr(5);
+        continue;
       }
+      if (key != "Escape" || typed.empty()) {
+        run.press({key});
+        continue;
+      }
+      // A lone Esc is told from the start of a key's sequence by the pause
+      // after it: the text before it is shown first, and nothing follows it
+      // until the line is erased, however slowly the program runs.
+      const std::string shown = sample_prompts[0] + typed;
+      ASSERT_TRUE(run.wait_for_text(shown, 5s)) << run.screen().dump();
+      run.press({key});
+      ASSERT_TRUE(run.wait_for_screen([&](const ScreenGrid& grid) { return !grid.contains(shown); }, 5s))
+          << run.screen().dump();
+      typed.clear();
     }
     // What the terminal shows on the prompt's line is what will be stored.
     EXPECT_TRUE(run.wait_for_text(sample_prompts[0] + c.stored, 5s)) << run.screen().dump();
