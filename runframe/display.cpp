@@ -24,14 +24,20 @@ void send(Display& display, std::string_view bytes, Requests& requests, bool pro
   platform::WriteLimits limits;
   limits.stall_ms = display_stall_ms;
   if (display.ending) {
-    limits.total_ms = display_end_bound_ms;
+    // A terminal that was already taking nothing when the end came gets
+    // only a moment more: its reader is most likely gone.
+    limits.total_ms = display.behind ? display_behind_bound_ms : display_end_bound_ms;
     limits.give_way_to_end = false;
   }
   const bool wrap = display.telnet && !protocol;
   const std::string wrapped = wrap ? display.telnet->send(bytes) : std::string();
   switch (platform::write_within(display.endpoint, wrap ? std::string_view(wrapped) : bytes, limits)) {
-    case platform::WriteStatus::done: return;
-    case platform::WriteStatus::interrupted: return;  // the request is taken at the next check
+    case platform::WriteStatus::done:
+      display.behind = false;
+      return;
+    case platform::WriteStatus::interrupted:  // the request is taken at the next check
+      display.behind = true;
+      return;
     case platform::WriteStatus::gone:
     case platform::WriteStatus::out_of_time:
       display.gone = true;

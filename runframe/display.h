@@ -31,6 +31,7 @@ struct Display {
   unsigned bells_sounded = 0;                           // of the screen's bells_rung
   bool gone = false;                                    // a write to it failed or stalled
   bool ending = false;                                  // the run ends: writes are bounded short
+  bool behind = false;                                  // a write gave way to a request or a limit unsent
   // The size of a terminal that cannot tell it (a socket, a serial line):
   // what it answered when asked, or a guess.
   std::optional<platform::TerminalSize> told_size;
@@ -43,6 +44,7 @@ struct Display {
 // that give it back get about a second.
 inline constexpr int display_stall_ms = 60'000;
 inline constexpr int display_end_bound_ms = 1'000;
+inline constexpr int display_behind_bound_ms = 200;
 
 // Sets the display up on `screen` and puts the terminal into raw mode: the
 // terminal that keys come from when they are typed, else the screen's.

@@ -386,5 +386,35 @@ TEST(Flood, DoesNotDelayTheEnd) {
   }
 }
 
+// A terminal that stopped reading holds a write; the time left still ends
+// the run within a second of its end, with the answers kept.
+TEST(StalledWrite, YieldsToTheTimeLeft) {
+  TempDir dir;
+  std::filesystem::copy_file(sample_form_path(), dir / "QEVNET.DAT");
+  constexpr long seconds_left = 4;
+  write_file(dir / "DOOR.SYS", door_sys(seconds_left));
+  auto environment = program_environment();
+  environment.push_back("TERM=xterm");
+  const auto launched = Clock::now();
+  PtyProgram program({qevnet_binary().string(), "--door=DOOR.SYS"}, environment, dir.path(), dir / "stderr.txt");
+  ASSERT_TRUE(program.read_until("\x1b[4;10H", 5s)) << "no first field";
+  program.type("one\r");
+  ASSERT_TRUE(program.read_until("\x1b[6;10H", 5s));
+  const auto seen = Clock::now();
+  // Each resize redraws the whole screen; nobody reads any of it.
+  for (int i = 0; i < 100; ++i) {
+    ::kill(program.pid(), SIGWINCH);
+    std::this_thread::sleep_for(5ms);
+  }
+  ASSERT_GE(program.unread_bytes(), 4000) << "the terminal never filled up";
+  const auto status = program.wait_for_exit(10s);
+  const auto ended = Clock::now();
+  ASSERT_TRUE(status) << "the stalled write outlasted the time left";
+  EXPECT_EQ(*status, 0);
+  EXPECT_GE(ended, launched + std::chrono::seconds(seconds_left));
+  EXPECT_LT(ended, seen + std::chrono::seconds(seconds_left) + 1s);
+  EXPECT_EQ(read_file(dir / "QEVNET.APP"), records({"one"}));
+}
+
 }  // namespace
 }  // namespace qevnet::tests
