@@ -73,12 +73,20 @@ void put_back(RunFrame& frame) {
   leave_display(frame.display, frame.requests);
 }
 
+// What the close did with the answers: only records whole in the file
+// count as saved.
+AnswersOutcome answers_outcome(const RunEnd& end) {
+  if (end.reason == EndReason::error) return AnswersOutcome::not_saved;
+  if (end.records.records == 0) return AnswersOutcome::none_given;
+  if (end.records.records_in_file == end.records.records) return AnswersOutcome::saved;
+  return AnswersOutcome::operator_log;  // the only way records miss the file without an error
+}
+
 // What a time limit that ran out says, once the answers are where they
 // could go.
 void tell_time_up(RunFrame& frame) {
-  const bool saved = frame.end.reason != EndReason::error;
   write_message(frame.output, frame.screen, frame.display,
-                "\r\n" + time_up_text(frame.requests.time_up, frame.limits, saved) + "\r\n");
+                "\r\n" + time_up_text(frame.requests.time_up, frame.limits, answers_outcome(frame.end)) + "\r\n");
 }
 
 }  // namespace

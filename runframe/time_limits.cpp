@@ -10,6 +10,14 @@ std::optional<Clock::time_point> idle_ends(const TimeLimits& limits) {
   return limits.last_key + *limits.idle_limit;
 }
 
+// How long before the idle end its notice comes: a minute, or half of a
+// shorter limit. A notice at the very key that starts a stretch would tell
+// someone who is typing that nothing was typed, and on plain lines would
+// print a line for every key.
+Clock::duration idle_notice_ahead(const TimeLimits& limits) {
+  return std::min<Clock::duration>(warning_ahead, limits.idle_limit.value_or(Clock::duration{}) / 2);
+}
+
 int milliseconds(Clock::duration duration) {
   const auto count = std::chrono::ceil<std::chrono::milliseconds>(duration).count();
   return static_cast<int>(std::clamp<long long>(count, 0, 24LL * 60 * 60 * 1000));
@@ -51,7 +59,7 @@ std::optional<Clock::time_point> next_due(const TimeLimits& limits) {
   }
   if (const auto idle = idle_ends(limits)) {
     consider(*idle);
-    if (!limits.idle_warned) consider(*idle - warning_ahead);
+    if (!limits.idle_warned) consider(*idle - idle_notice_ahead(limits));
   }
   return next;
 }
@@ -68,7 +76,7 @@ std::optional<std::string> take_due_notice(TimeLimits& limits, Clock::time_point
     limits.notice_shown = true;
     return " One minute of your time is left; your answers so far are kept.";
   }
-  if (const auto idle = idle_ends(limits); idle && !limits.idle_warned && now >= *idle - warning_ahead) {
+  if (const auto idle = idle_ends(limits); idle && !limits.idle_warned && now >= *idle - idle_notice_ahead(limits)) {
     limits.idle_warned = true;
     limits.notice_shown = true;
     return " No key for a while: without one this session ends " + how_soon(*idle - now) + ".";
@@ -82,10 +90,16 @@ void key_came(TimeLimits& limits, Clock::time_point now) {
   limits.notice_shown = false;
 }
 
-std::string time_up_text(TimeUp why, const TimeLimits& limits, bool saved) {
-  const std::string answers = saved ? "; your answers so far are saved." : "; your answers could not be saved.";
-  if (why == TimeUp::idle) return "No key for " + how_long(limits.idle_limit.value_or(Clock::duration{})) + answers;
-  return "Your time is up" + answers;
+std::string time_up_text(TimeUp why, const TimeLimits& limits, AnswersOutcome answers) {
+  const char* said = "; your answers so far are saved.";
+  switch (answers) {
+    case AnswersOutcome::saved: break;
+    case AnswersOutcome::none_given: said = "; no answer was given."; break;
+    case AnswersOutcome::operator_log: said = "; your answers went to the operator's log, not to the file."; break;
+    case AnswersOutcome::not_saved: said = "; your answers could not be saved."; break;
+  }
+  if (why == TimeUp::idle) return "No key for " + how_long(limits.idle_limit.value_or(Clock::duration{})) + said;
+  return std::string("Your time is up") + said;
 }
 
 }  // namespace qevnet::runframe

@@ -40,8 +40,16 @@ std::optional<std::string> take_due_notice(TimeLimits& limits, Clock::time_point
 // A key came: the stretch without a key starts again.
 void key_came(TimeLimits& limits, Clock::time_point now);
 
+// What became of the caller's answers at the end, as the caller is told.
+enum class AnswersOutcome {
+  saved,         // every one whole in the application file
+  none_given,    // there was none to save
+  operator_log,  // no file could take them: they are in the operator's log
+  not_saved,     // the close failed (the fatal report before says why)
+};
+
 // The line the caller sees when a limit has run out, once the answers went
-// where they could: `saved` says whether they reached the file.
-std::string time_up_text(TimeUp why, const TimeLimits& limits, bool saved);
+// where they could.
+std::string time_up_text(TimeUp why, const TimeLimits& limits, AnswersOutcome answers);
 
 }  // namespace qevnet::runframe

@@ -23,7 +23,7 @@ TEST(TimeLimits, NoticeAMinuteAheadThenTheEnd) {
   EXPECT_FALSE(take_due_notice(limits, start + 4min + 1s)) << "one notice for one stretch";
   EXPECT_EQ(time_up(limits, start + 5min - 1ms), TimeUp::no);
   EXPECT_EQ(time_up(limits, start + 5min), TimeUp::idle);
-  EXPECT_EQ(time_up_text(TimeUp::idle, limits, true), "No key for 5 minutes; your answers so far are saved.");
+  EXPECT_EQ(time_up_text(TimeUp::idle, limits, AnswersOutcome::saved), "No key for 5 minutes; your answers so far are saved.");
 
   key_came(limits, start + 4min + 30s);  // the row comes back, and the stretch starts again
   EXPECT_FALSE(limits.notice_shown);
@@ -35,8 +35,10 @@ TEST(TimeLimits, NoticeAMinuteAheadThenTheEnd) {
   key_came(limits, start + 9min + 1s);
   EXPECT_FALSE(take_due_notice(limits, start + 9min + 2s)) << "the session warns once";
   EXPECT_EQ(time_up(limits, start + 10min), TimeUp::session);
-  EXPECT_EQ(time_up_text(TimeUp::session, limits, true), "Your time is up; your answers so far are saved.");
-  EXPECT_EQ(time_up_text(TimeUp::session, limits, false), "Your time is up; your answers could not be saved.");
+  EXPECT_EQ(time_up_text(TimeUp::session, limits, AnswersOutcome::saved),
+            "Your time is up; your answers so far are saved.");
+  EXPECT_EQ(time_up_text(TimeUp::session, limits, AnswersOutcome::not_saved),
+            "Your time is up; your answers could not be saved.");
 }
 
 // A session end beyond the clock's reach would wrap round into the past
@@ -58,21 +60,24 @@ TEST(TimeLimits, AHugeTimeLeftEndsNoSessionAtOnce) {
   EXPECT_EQ(session_end(now, 90s), now + 90s);
 }
 
-// A limit shorter than the minute ahead: its notice comes at once and,
-// like the end, says seconds instead of "a minute" or "0 minutes".
+// The idle notice comes a minute before the end, or halfway through a
+// limit shorter than two minutes (never at the key that starts a stretch),
+// and like the end says seconds instead of "a minute" or "0 minutes".
 TEST(TimeLimits, ShortIdleLimitsSaySeconds) {
   struct Case {
     Clock::duration idle;
-    const char* notice;  // what the notice at the stretch's start says
+    Clock::duration notice_after;  // without a key
+    const char* notice;
     const char* end;
   };
   const Case cases[] = {
-      {5min, nullptr, "No key for 5 minutes; your answers so far are saved."},
-      {1min, "in a minute", "No key for 1 minute; your answers so far are saved."},
-      {90s, nullptr, "No key for 90 seconds; your answers so far are saved."},
-      {30s, "in 30 seconds", "No key for 30 seconds; your answers so far are saved."},
-      {1s, "in 1 second", "No key for 1 second; your answers so far are saved."},
-      {1500ms, "in 2 seconds", "No key for 2 seconds; your answers so far are saved."},
+      {5min, 4min, "in a minute", "No key for 5 minutes; your answers so far are saved."},
+      {2min, 1min, "in a minute", "No key for 2 minutes; your answers so far are saved."},
+      {90s, 45s, "in 45 seconds", "No key for 90 seconds; your answers so far are saved."},
+      {1min, 30s, "in 30 seconds", "No key for 1 minute; your answers so far are saved."},
+      {30s, 15s, "in 15 seconds", "No key for 30 seconds; your answers so far are saved."},
+      {1s, 500ms, "in 1 second", "No key for 1 second; your answers so far are saved."},
+      {3s, 1500ms, "in 2 seconds", "No key for 3 seconds; your answers so far are saved."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::chrono::duration_cast<std::chrono::milliseconds>(c.idle).count());
@@ -80,14 +85,12 @@ TEST(TimeLimits, ShortIdleLimitsSaySeconds) {
     TimeLimits limits;
     limits.last_key = start;
     limits.idle_limit = c.idle;
-    const auto notice = take_due_notice(limits, start);
-    if (c.notice == nullptr) {
-      EXPECT_FALSE(notice);
-    } else {
-      ASSERT_TRUE(notice);
-      EXPECT_EQ(*notice, std::string(" No key for a while: without one this session ends ") + c.notice + ".");
-    }
-    EXPECT_EQ(time_up_text(TimeUp::idle, limits, true), c.end);
+    EXPECT_EQ(next_due(limits), start + c.notice_after);
+    EXPECT_FALSE(take_due_notice(limits, start + c.notice_after - 1ms));
+    const auto notice = take_due_notice(limits, start + c.notice_after);
+    ASSERT_TRUE(notice);
+    EXPECT_EQ(*notice, std::string(" No key for a while: without one this session ends ") + c.notice + ".");
+    EXPECT_EQ(time_up_text(TimeUp::idle, limits, AnswersOutcome::saved), c.end);
   }
 }
 

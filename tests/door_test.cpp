@@ -165,8 +165,8 @@ TEST(Door, KeysSentBeforeAHangUpAreTypedFirst) {
 }
 
 // A minute without a key ends a door's run (here a shorter --idle); a
-// notice stands on the bottom row a minute before, so at once here, in
-// seconds.
+// notice stands on the bottom row a minute before, or halfway through a
+// limit as short as this one, in seconds.
 TEST(Door, TheIdleLimitEndsTheRunInOrderAfterItsNotice) {
   TempDir dir;
   std::filesystem::copy_file(sample_form_path(), dir / "QEVNET.DAT");
@@ -174,12 +174,12 @@ TEST(Door, TheIdleLimitEndsTheRunInOrderAfterItsNotice) {
   VtermCaller caller(board.port());
   ASSERT_EQ(board.accept_caller(), 1);
   ASSERT_NO_FATAL_FAILURE(answer_fields(caller, answers_up_to(1)));
-  // Taken at once after the Enter, with about three seconds left; a slow
+  // Taken a second and a half after the Enter, with as much left; a slow
   // machine may round it down.
   EXPECT_TRUE(caller.wait_for_screen(
       [](const ScreenGrid& grid) {
-        return grid.contains("No key for a while: without one this session ends in 3 seconds.") ||
-               grid.contains("No key for a while: without one this session ends in 2 seconds.");
+        return grid.contains("No key for a while: without one this session ends in 2 seconds.") ||
+               grid.contains("No key for a while: without one this session ends in 1 second.");
       },
       3s))
       << caller.screen().dump();
@@ -190,12 +190,12 @@ TEST(Door, TheIdleLimitEndsTheRunInOrderAfterItsNotice) {
   EXPECT_FALSE(caller.screen().contains("Hit any key")) << "no key prompt at a time limit";
 }
 
-// The next key gives the bottom row back. (A limit of a minute and three
-// seconds: the notice comes after three seconds without a key.)
+// The next key gives the bottom row back. (A limit of six seconds: the
+// notice comes after three seconds without a key.)
 TEST(Door, AKeyTakesTheIdleNoticeAway) {
   TempDir dir;
   std::filesystem::copy_file(sample_form_path(), dir / "QEVNET.DAT");
-  TestBoard board(qevnet_board(dir, {"--idle", "1.05"}));
+  TestBoard board(qevnet_board(dir, {"--idle", "0.1"}));
   VtermCaller caller(board.port());
   ASSERT_EQ(board.accept_caller(), 1);
   ASSERT_TRUE(caller.wait_for_cursor({field_row(1), field_column}));

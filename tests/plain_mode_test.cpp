@@ -165,18 +165,19 @@ TEST_F(PlainMode, EditingKeysOnAPlainLine) {
   }
 }
 
-// The one-minute notice on plain lines (here of a 63-second idle limit, so
-// three seconds after the last key): a line of its own, then the field's
-// prompt again with what was typed so far, and typing goes on there.
+// The one-minute notice on plain lines (here of a six-second idle limit,
+// so halfway, three seconds after the last key): a line of its own, then
+// the field's prompt again with what was typed so far, and typing goes on
+// there.
 TEST_F(PlainMode, TheIdleNoticeIsALineOfItsOwnAndThePromptComesBack) {
   install_sample_form();
   ProgramOptions options;
   options.term = "dumb";
-  options.arguments = {"--idle=1.05"};
+  options.arguments = {"--idle=0.1"};
   start(options);
   ASSERT_TRUE(wait_for_prompt(sample_prompts[0])) << terminal().raw_output();
   terminal().type("ab");
-  const std::string notice = "No key for a while: without one this session ends in a minute.";
+  const std::string notice = "No key for a while: without one this session ends in 3 seconds.";
   ASSERT_TRUE(wait_until([&] { return terminal().raw_output().find(notice) != std::string::npos; }, 10s))
       << terminal().raw_output();
   ASSERT_TRUE(wait_until([&] { return terminal().raw_output().ends_with(notice + "\r\n" + sample_prompts[0] + "ab"); }))
