@@ -1,7 +1,8 @@
 #pragma once
 // Line entry: reads one typed and edited line at the cursor of the text
-// screen. The editor is a pure model driven one key at a time; read_line
-// wraps it around the keyboard that the run frame provides.
+// screen. The editor is a pure model driven one key at a time: the run frame
+// feeds it from its own wait (start_line, handle_key, complete_line);
+// read_line drives it from a KeyboardPort, for tests and fuzzers.
 #include <array>
 #include <cstdint>
 #include <optional>

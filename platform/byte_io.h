@@ -1,6 +1,7 @@
 #pragma once
-// Byte I/O on the console's descriptors. Every wait also watches the signal
-// wake-up, so that a request signal cuts it short.
+// Byte I/O on the console's descriptors. Every wait is the one wait of
+// wait_terms.h, so that a request signal, a limit's end or the console's
+// hang-up cuts it short.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>

@@ -1,6 +1,7 @@
 #pragma once
 // "Hit any key to return to system": the end of a run that a break or a
-// fatal error stopped, on a console that can answer.
+// fatal error stopped, on a console that can answer; and a board door's
+// closing text, which stands until a key or thirty seconds.
 #include <chrono>
 #include <string_view>
 

@@ -1,6 +1,7 @@
 #pragma once
-// Line entry on the run's console: the keyboard part as line entry sees it,
-// with the statement check running while it waits.
+// Line entry on the run's console: the line editor fed key by key from the
+// run's one wait, with the statement check and the clock looked at on every
+// pass.
 #include <optional>
 #include <string>
 #include <string_view>

@@ -1,6 +1,6 @@
 #pragma once
-// The run's whole record: each part the run frame is made of, and whether
-// the run has ended. Only the functions that steer the run take all of it;
+// The run's whole record: each part the run frame is made of, whether the
+// end was asked for, and how the run ended. Only the functions that steer the run take all of it;
 // the parts' own operations take just their part.
 #include <functional>
 #include <memory>

@@ -1,6 +1,8 @@
 #pragma once
-// What every wait of the run does: the console shown first, stop, continue
-// and resize taken at once, then a wait for keys or a request.
+// What every wait of the run does: the console shown first (and the telnet
+// replies with it), stop, continue and resize taken at once, then a wait for
+// keys, a request or a time limit; and the limits' end told to every wait
+// of the system.
 #include <optional>
 
 #include "runframe/run_frame.h"
