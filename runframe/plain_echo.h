@@ -5,6 +5,7 @@
 // when Enter ends it.
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "console/line_editor.h"
 #include "runframe/display.h"
@@ -23,6 +24,8 @@ class PlainEcho : public console::EntryEcho {
   // A notice in the middle of the entry: a line of its own, then the
   // prompt again with what was typed so far.
   void interrupt_with(std::string_view notice);
+  // True the first time it is asked during this entry.
+  bool first_idle_notice() { return !std::exchange(idle_noticed_, true); }
 
  private:
   Display& display_;
@@ -31,6 +34,7 @@ class PlainEcho : public console::EntryEcho {
   std::string prompt_;
   std::string text_;  // the line as last shown
   int cursor_ = 0;
+  bool idle_noticed_ = false;
 };
 
 }  // namespace qevnet::runframe

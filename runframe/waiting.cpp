@@ -18,10 +18,13 @@ void suspend(RunFrame& frame) {
 }
 
 // Over the bottom row of a painted screen; on plain lines a line of its
-// own, and the field's prompt again with what was typed so far.
-void show_notice(RunFrame& frame, std::string_view notice) {
+// own, and the field's prompt again with what was typed so far. An idle
+// limit under a minute is due again after every key: on plain lines it is
+// said once a field, not once a key.
+void show_notice(RunFrame& frame, std::string_view notice, bool idle) {
   auto& display = frame.display;
   if (shows_plain_lines(display)) {
+    if (idle && display.plain_entry && !display.plain_entry->first_idle_notice()) return;
     const auto text = notice.substr(notice.find_first_not_of(' ') == std::string_view::npos ? 0 : notice.find_first_not_of(' '));
     if (display.plain_entry) {
       display.plain_entry->interrupt_with(text);
@@ -91,8 +94,8 @@ void watch_the_time(RunFrame& frame) {
   }
   if (const TimeUp why = time_up(limits, now); why != TimeUp::no) {
     report_time_up(frame.requests, why);
-  } else if (const auto notice = take_due_notice(limits, now)) {
-    show_notice(frame, *notice);
+  } else if (const bool idle_warned = limits.idle_warned; const auto notice = take_due_notice(limits, now)) {
+    show_notice(frame, *notice, !idle_warned && limits.idle_warned);
   }
 }
 

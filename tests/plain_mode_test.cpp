@@ -191,5 +191,30 @@ TEST_F(PlainMode, TheIdleNoticeIsALineOfItsOwnAndThePromptComesBack) {
   EXPECT_FALSE(first_forbidden_byte(sent)) << "at " << *first_forbidden_byte(sent) << " of\n" << sent;
 }
 
+// An idle limit under a minute is due again after every key; on plain lines
+// its notice is said once a field, not a line for every key.
+TEST_F(PlainMode, AShortIdleLimitsNoticeComesOnceAField) {
+  install_sample_form();
+  ProgramOptions options;
+  options.term = "dumb";
+  options.arguments = {"--idle=0.5"};  // thirty seconds
+  start(options);
+  ASSERT_TRUE(wait_for_prompt(sample_prompts[0])) << terminal().raw_output();
+  for (const char* key : {"a", "b", "c"}) {
+    terminal().type(key);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  answer("d");
+  ASSERT_TRUE(wait_for_prompt(sample_prompts[1]));
+  ASSERT_TRUE(terminal().signal_program(SIGTERM));
+  ASSERT_TRUE(terminal().wait_for_exit());
+  EXPECT_EQ(application_file(), records({"abcd"}));
+  const std::string sent = terminal().raw_output();
+  const std::string notice = "No key for a while";
+  std::size_t count = 0;
+  for (auto at = sent.find(notice); at != std::string::npos; at = sent.find(notice, at + 1)) ++count;
+  EXPECT_LE(count, 2u) << "one a field at most\n" << sent;
+}
+
 }  // namespace
 }  // namespace qevnet::tests
