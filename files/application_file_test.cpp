@@ -92,8 +92,8 @@ TEST(OpenForAppend, WritesOverTheEndMark) {
   const std::string mark_in_record = record("a\x1A" "b") + record("c");
   const std::string long_tail = std::string(50, 'a') + "\x1A" + std::string(127, 'z');
   // The last byte the search looks at, and the first one it must not.
-  const std::string mark_128_from_end = "a\x1A" + std::string(127, 'b');
-  const std::string mark_129_from_end = "a\x1A" + std::string(128, 'b');
+  const std::string mark_128_from_end = std::string("a\x1A").append(127, 'b');
+  const std::string mark_129_from_end = std::string("a\x1A").append(128, 'b');
   std::string every_byte;
   for (int byte = 0; byte < 256; ++byte) every_byte += static_cast<char>(byte);
   const Case cases[] = {
@@ -107,7 +107,7 @@ TEST(OpenForAppend, WritesOverTheEndMark) {
       {"two 1A: the lower one", two_marks, {"Yes"}, std::string(90, 'a') + record("Yes")},
       // Whatever lay behind the mark goes with it: never a record with old bytes behind it.
       {"what follows the mark", long_tail, {"Y"}, std::string(50, 'a') + record("Y")},
-      {"1A 128 bytes from the end", mark_128_from_end, {"Y"}, "a" + record("Y")},
+      {"1A 128 bytes from the end", mark_128_from_end, {"Y"}, std::string("a").append(record("Y"))},
       {"1A 129 bytes from the end", mark_129_from_end, {"Y"}, mark_129_from_end + record("Y")},
       {"1A inside an earlier record", mark_in_record, {"d"}, mark_in_record + record("d")},
       {"1A in a record, then the end mark", mark_in_record + "\x1A", {"d"}, mark_in_record + record("d")},
