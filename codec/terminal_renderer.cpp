@@ -353,6 +353,11 @@ void TerminalRenderer::invalidate() {
 
 std::string TerminalRenderer::render(std::span<const std::uint8_t, base::cell_memory_bytes> cells,
                                      const CursorView& cursor, int bells) {
+  // A flush with nothing new, as every wait makes one: nothing to look at.
+  if (bells == 0 && last_cells_ && shown_.content_known && cursor == last_view_ &&
+      std::equal(cells.begin(), cells.end(), last_cells_->begin())) {
+    return {};
+  }
   const Frame frame =
       make_frame(cells, cursor, rows_, columns_, profile_.charset, shown_, last_cells_ ? last_cells_->data() : nullptr);
   std::optional<Update> update;
@@ -376,6 +381,7 @@ std::string TerminalRenderer::render(std::span<const std::uint8_t, base::cell_me
   last_cursor_ = frame.cursor_position;
   last_cells_.emplace();
   std::copy(cells.begin(), cells.end(), last_cells_->begin());
+  last_view_ = cursor;
   return std::move(update->bytes);
 }
 
@@ -385,11 +391,13 @@ int TerminalRenderer::bottom_model_row(const CursorView& cursor) const {
 }
 
 std::string TerminalRenderer::enter_sequence() {
+  last_cells_.reset();  // what the terminal shows changes outside a render
   shown_.cursor_visible = false;
   return hide_cursor;
 }
 
 std::string TerminalRenderer::leave_sequence() {
+  last_cells_.reset();  // what the terminal shows changes outside a render
   std::string bytes = "\x1b[0m\x1b[?7h";
   shown_.sgr = SgrState{true, std::nullopt, std::nullopt, false};
   shown_.autowrap = true;

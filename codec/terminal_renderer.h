@@ -51,6 +51,7 @@ struct CursorView {
   int row = 1;
   int column = 1;
   bool half_block = false;
+  bool operator==(const CursorView&) const = default;
 };
 
 // A position on the terminal, counted from 1.
@@ -121,6 +122,7 @@ class TerminalRenderer {
   // The cells of the last render, so that a render looks only at the rows
   // that changed since; none: every row is looked at.
   std::optional<base::CellMemory> last_cells_;
+  CursorView last_view_;
 };
 
 }  // namespace qevnet::codec
