@@ -76,24 +76,26 @@ class Answers : public TerminalTest {
 
   void run_steps(int field, const std::vector<Step>& steps) {
     // Where the cursor must be after plain typing since the field began or
-    // since the last Esc; unknown after any other key.
-    std::optional<int> column = field_column;
+    // since the last Esc; unknown (-1) after any other key. A plain int, as
+    // GCC's MinSizeRel build takes an optional's increments for a read of
+    // an unset value.
+    int column = field_column;
     for (const auto& step : steps) {
       if (!step.is_key) {
         terminal().type(step.value);
-        if (column) *column += static_cast<int>(step.value.size());
+        if (column >= 0) column += static_cast<int>(step.value.size());
         continue;
       }
       if (step.value != "Escape") {
         terminal().press({step.value});
-        column.reset();
+        column = -1;
         continue;
       }
       // A lone Esc is told from a key's sequence by the pause after it: the
       // keys before it are shown first, and nothing follows it until the
       // line is cleared, however slowly the program runs.
-      if (column) {
-        ASSERT_TRUE(terminal().wait_for_cursor({field_row(field), *column}));
+      if (column >= 0) {
+        ASSERT_TRUE(terminal().wait_for_cursor({field_row(field), column}));
       }
       terminal().press({step.value});
       ASSERT_TRUE(wait_for_field(field));
