@@ -1,7 +1,6 @@
 #include "platform/bounded_read.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -46,13 +45,9 @@ BoundedRead read_file_within(const std::string& path, std::size_t limit) {
   const bool fifo = S_ISFIFO(status.st_mode);
   if (!fifo) ::fcntl(handle, F_SETFL, ::fcntl(handle, F_GETFL) & ~O_NONBLOCK);
   while (result.outcome == BoundedRead::Outcome::read) {
-    if (fifo) {
-      const auto woken = wait_until_ready(handle, POLLIN);
-      if (woken == Woken::request && !end_requested()) continue;
-      if (woken != Woken::ready) {
-        result = failure(EINTR);
-        break;
-      }
+    if (fifo && !wait_for_input_unless_ending(handle)) {
+      result = failure(EINTR);
+      break;
     }
     const std::size_t had = result.bytes.size();
     const std::size_t room = std::min(chunk_bytes, limit + 1 - had);  // one past the limit tells

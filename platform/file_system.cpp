@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,22 +32,6 @@ void noted_text(std::string_view reason) { last_failure_text = reason; }
 bool is_fifo(int handle) {
   struct stat status {};
   return ::fstat(handle, &status) == 0 && S_ISFIFO(status.st_mode);
-}
-
-// A FIFO is read without blocking in the call itself: the wait for its
-// writer is the run's wait, which a request, the time limit or the
-// console's hang-up ends. True when data (or the writer's end) is there.
-bool wait_for_fifo(int handle) {
-  for (;;) {
-    switch (wait_until_ready(handle, POLLIN)) {
-      case Woken::ready: return true;
-      case Woken::request:
-        if (end_requested()) return false;
-        continue;  // a stop or a resize: the run takes it later
-      case Woken::due:
-      case Woken::hang_up: return false;
-    }
-  }
 }
 
 struct ErrnoRow {
@@ -228,7 +211,7 @@ OpenResult open_file(const std::string& path, OpenMode mode) {
     noted_text("not a file or a FIFO");
     return {-1, FileCondition::access_denied};
   }
-  // A file is read as ever; a FIFO stays non-blocking for wait_for_fifo.
+  // A file is read as ever; a FIFO stays non-blocking for the run's wait.
   if (reading && S_ISREG(status.st_mode)) ::fcntl(handle, F_SETFL, ::fcntl(handle, F_GETFL) & ~O_NONBLOCK);
   return {handle, FileCondition::ok};
 }
@@ -248,7 +231,9 @@ Transfer read_bytes(int handle, std::span<std::uint8_t> into) {
   Transfer transfer;
   const bool fifo = is_fifo(handle);
   while (transfer.bytes < into.size()) {
-    if (fifo && !wait_for_fifo(handle)) {
+    // A FIFO is read without blocking in the call itself: the wait for its
+    // writer is the run's wait.
+    if (fifo && !wait_for_input_unless_ending(handle)) {
       noted(EINTR);
       transfer.condition = FileCondition::interrupted;
       break;

@@ -71,6 +71,19 @@ Woken wait_until_ready(int fd, short events, std::optional<WaitClock::time_point
   }
 }
 
+bool wait_for_input_unless_ending(int fd) {
+  for (;;) {
+    switch (wait_until_ready(fd, POLLIN)) {
+      case Woken::ready: return true;
+      case Woken::request:
+        if (end_requested()) return false;
+        continue;
+      case Woken::due:
+      case Woken::hang_up: return false;
+    }
+  }
+}
+
 bool console_hung_up() {
   if (terms.console_fd < 0) return false;
   pollfd console{terms.console_fd, POLLRDHUP, 0};

@@ -35,6 +35,12 @@ enum class Woken {
 Woken wait_until_ready(int fd, short events, std::optional<WaitClock::time_point> until = std::nullopt,
                        bool heed_terms = true);
 
+// Waits until `fd` has input (or its writer's end), through requests that
+// do not end the run (a stop, a resize: the run takes them later). False
+// when the run is to end: a request to end, the due moment, the console's
+// hang-up.
+bool wait_for_input_unless_ending(int fd);
+
 // Whether the console has gone away (a peer that closed, a terminal hung
 // up); it does not wait.
 bool console_hung_up();
