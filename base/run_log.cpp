@@ -185,7 +185,7 @@ std::optional<std::int64_t> parse_utc_timestamp(std::string_view text) {
 }
 
 std::string format_run_log_line(const RunLogLine& line) {
-  std::string out = utc_timestamp(line.time) + " qevnet[" + std::to_string(line.pid) + "] ";
+  std::string out = utc_timestamp(line.time) + " " + std::string(program_tag) + std::to_string(line.pid) + "] ";
   if (line.event == RunEvent::start) {
     out += "start";
   } else {
