@@ -46,32 +46,26 @@ int main(int argc, char** argv) {
     }
     log_file = std::get<platform::Endpoint>(opened);
   }
-  cli::ConsoleChoice console;
+  std::variant<cli::ConsoleChoice, std::string> chosen;
   if (command_line.door_file) {
-    // A drop file that is a FIFO waits for its writer; a request to end
-    // must be able to cut that wait short.
+    // A drop file that is a FIFO waits for its writer, and a telnet
+    // negotiation for the caller's answers: a request to end must be able
+    // to cut either wait short.
     platform::install_signal_handlers();
-    // A drop file that cannot be used: nothing drawn, no file written.
-    auto door = cli::door_console(command_line, *command_line.door_file);
-    if (const auto* message = std::get_if<std::string>(&door)) {
-      std::fprintf(stderr, "%s\n", message->c_str());
-      if (log_file) runframe::log_line(*log_file, message->substr(message->find(' ') + 1));
-      return cli::exit_usage;
-    }
-    console = std::get<cli::ConsoleChoice>(std::move(door));
+    chosen = cli::door_console(command_line, *command_line.door_file);
   } else if (command_line.telnet) {
-    // The negotiation waits for the caller's answers: a request to end cuts it short.
     platform::install_signal_handlers();
-    auto telnet = cli::telnet_console(command_line);
-    if (const auto* message = std::get_if<std::string>(&telnet)) {
-      std::fprintf(stderr, "%s\n", message->c_str());
-      if (log_file) runframe::log_line(*log_file, message->substr(message->find(' ') + 1));
-      return cli::exit_usage;
-    }
-    console = std::get<cli::ConsoleChoice>(std::move(telnet));
+    chosen = cli::telnet_console(command_line);
   } else {
-    console = cli::shell_console(command_line);
+    chosen = cli::shell_console(command_line);
   }
+  // A console that cannot serve: nothing drawn, no file written.
+  if (const auto* message = std::get_if<std::string>(&chosen)) {
+    std::fprintf(stderr, "%s\n", message->c_str());
+    if (log_file) runframe::log_line(*log_file, message->substr(message->find(' ') + 1));
+    return cli::exit_usage;
+  }
+  cli::ConsoleChoice console = std::get<cli::ConsoleChoice>(std::move(chosen));
   if (log_file) console.endpoints.log = *log_file;
   const platform::Endpoint log = console.endpoints.log;
   const base::RunCaller caller = console.caller;
