@@ -204,6 +204,10 @@ void wake_me_at(std::optional<std::chrono::steady_clock::time_point> moment) {
     const long long micros = std::max<long long>(left, 1);
     timer.it_value.tv_sec = static_cast<time_t>(micros / 1'000'000);
     timer.it_value.tv_usec = static_cast<suseconds_t>(micros % 1'000'000);
+    // And again every few milliseconds until the timer is put off: a first
+    // signal that lands before the call has blocked (a short timer, a busy
+    // machine) would otherwise leave the call blocked with no timer left.
+    timer.it_interval.tv_usec = 20'000;
   }
   ::setitimer(ITIMER_REAL, &timer, nullptr);
 }

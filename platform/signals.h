@@ -50,8 +50,9 @@ void install_signal_handlers();
 void restore_signal_handlers();
 
 // Interrupts a blocking call (one that no descriptor can wake, such as the
-// wait for a lock) at `moment`; none: the timer is off. The timer's signal
-// is no request.
+// wait for a lock) at `moment`, and again shortly after each time until it
+// is called with none, which puts the timer off. The timer's signal is no
+// request.
 void wake_me_at(std::optional<std::chrono::steady_clock::time_point> moment);
 
 // Stops the process as SIGTSTP would have, once the caller has given the
