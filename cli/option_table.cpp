@@ -11,7 +11,7 @@ std::span<const OptionSpec> option_table() {
       {OptionId::telnet, "telnet", 0, OptionArgument::none, nullptr,
        "serve the telnet caller on standard input and output"},
       {OptionId::idle, "idle", 0, OptionArgument::required, "MINUTES",
-       "end after MINUTES without a key (0 never; doors 5)"},
+       "end after MINUTES without a key (0 never; doors, telnet 5)"},
       {OptionId::plain, "plain", 0, OptionArgument::none, nullptr,
        "ask each field on a line of its own; paint no form"},
       {OptionId::charset, "charset", 0, OptionArgument::required, "SET",
