@@ -332,17 +332,4 @@ std::string problem_message(std::string_view path, const DropFileProblem& proble
   return message + problem.what;
 }
 
-
-std::string_view kind_name(DropFileKind kind) {
-  switch (kind) {
-    case DropFileKind::door32_sys: return "DOOR32.SYS";
-    case DropFileKind::door_sys: return "DOOR.SYS";
-    case DropFileKind::dorinfo_def: return "DORINFOn.DEF";
-    case DropFileKind::chain_txt: return "CHAIN.TXT";
-    case DropFileKind::callinfo_bbs: return "CALLINFO.BBS";
-    case DropFileKind::sfdoors_dat: return "SFDOORS.DAT";
-  }
-  return "drop file";
-}
-
 }  // namespace qevnet::door

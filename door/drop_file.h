@@ -104,7 +104,4 @@ std::variant<DoorInfo, DropFileProblem> read_drop_file(const std::string& path);
 // safely (control bytes and non-UTF-8 bytes as \xHH).
 std::string problem_message(std::string_view path, const DropFileProblem& problem);
 
-// The file's name as the drop file's kind is known, e.g. "DORINFO1.DEF".
-std::string_view kind_name(DropFileKind kind);
-
 }  // namespace qevnet::door
