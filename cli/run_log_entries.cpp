@@ -8,21 +8,6 @@
 namespace qevnet::cli {
 namespace {
 
-base::RunEndReason reason_of(runframe::EndReason reason) {
-  using runframe::EndReason;
-  using base::RunEndReason;
-  switch (reason) {
-    case EndReason::completed: return RunEndReason::completed;
-    case EndReason::break_key: return RunEndReason::break_key;
-    case EndReason::hang_up: return RunEndReason::hang_up;
-    case EndReason::time_left: return RunEndReason::time_left;
-    case EndReason::idle: return RunEndReason::idle;
-    case EndReason::error: return RunEndReason::error;
-    case EndReason::signal: return RunEndReason::signal;
-  }
-  return RunEndReason::error;
-}
-
 // The file step and the system's words when they are known, else the
 // error's own message.
 std::string cause_text(const runframe::RunEnd& end) {
@@ -57,7 +42,7 @@ base::RunLogLine start_entry(const base::RunCaller& caller, std::int64_t time, l
 base::RunLogLine end_entry(const runframe::RunEnd& end, const base::RunCaller& caller, std::int64_t time, long pid) {
   base::RunLogLine line = start_entry(caller, time, pid);
   line.event = base::RunEvent::end;
-  line.reason = reason_of(end.reason);
+  line.reason = end.reason;
   if (line.reason == base::RunEndReason::error) {
     line.error_number = base::error_number(end.error);
     line.cause = cause_text(end);

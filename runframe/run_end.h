@@ -6,22 +6,22 @@
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <string_view>
 
+#include "base/run_log.h"
 #include "base/run_time_error.h"
 #include "files/application_file.h"
 
 namespace qevnet::runframe {
 
-enum class EndReason {
-  completed,  // the ninth answer and the closing text
-  break_key,  // Ctrl+C, Ctrl+Break or SIGINT
-  hang_up,    // the terminal or the caller went away (SIGHUP, a read or write that found it gone)
-  time_left,  // the session's time ran out
-  idle,       // no key for the idle limit
-  error,      // a run-time error: the error screen, or the fatal report
-  signal,     // another signal that ends a run (SIGTERM and the like)
-};
+// Why the run ended: the run log's reasons, one for one.
+//   completed  the ninth answer and the closing text
+//   break_key  Ctrl+C, Ctrl+Break or SIGINT
+//   hang_up    the terminal or the caller went away (SIGHUP, a read or write that found it gone)
+//   time_left  the session's time ran out
+//   idle       no key for the idle limit
+//   error      a run-time error: the error screen, or the fatal report
+//   signal     another signal that ends a run (SIGTERM and the like)
+using EndReason = base::RunEndReason;
 
 struct RunEnd {
   EndReason reason = EndReason::completed;
@@ -33,9 +33,6 @@ struct RunEnd {
   // which way. None written: records_in_file 0, start -1.
   files::RecordsReport records;
 };
-
-// "completed", "break", "hang-up", "time left", "idle", "error", "signal".
-std::string_view end_reason_name(EndReason reason);
 
 // Told how the run ended, once, after the terminal was given back.
 using EndListener = std::function<void(const RunEnd&)>;
