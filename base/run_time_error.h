@@ -64,6 +64,11 @@ struct ErrorCause {
   std::string operation;  // "cannot create", "cannot open", "cannot write", ...
   std::string reason;     // the system's words, e.g. "Permission denied"
   bool known() const { return !operation.empty(); }
+  // "QEVNET.APP: cannot create: Permission denied", the parts that are there.
+  std::string text() const {
+    std::string out = file.empty() ? operation : file + ": " + operation;
+    return reason.empty() ? out : out + ": " + reason;
+  }
 };
 
 class RunTimeError : public std::runtime_error {

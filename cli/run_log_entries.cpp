@@ -11,11 +11,7 @@ namespace {
 // The file step and the system's words when they are known, else the
 // error's own message.
 std::string cause_text(const runframe::RunEnd& end) {
-  const auto& cause = end.cause;
-  if (!cause.known()) return std::string(runframe::error_message(end.error));
-  std::string text = cause.file.empty() ? cause.operation : cause.file + ": " + cause.operation;
-  if (!cause.reason.empty()) text += ": " + cause.reason;
-  return text;
+  return end.cause.known() ? end.cause.text() : std::string(runframe::error_message(end.error));
 }
 
 std::int64_t now() {

@@ -53,8 +53,7 @@ std::string operator_text(const CurrentError& error) {
   if (!error.cause.known()) {
     return "run-time error " + number + " (" + std::string(error_message(error.code)) + ") at " + address;
   }
-  const auto& cause = error.cause;
-  return cause.file + ": " + cause.operation + ": " + cause.reason + " (run-time error " + number + " at " + address + ")";
+  return error.cause.text() + " (run-time error " + number + " at " + address + ")";
 }
 
 void log_for_operator(const platform::Endpoint& log, const CurrentError& error) {
