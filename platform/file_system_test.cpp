@@ -273,36 +273,41 @@ bool readable_within(int handle, int milliseconds) {
 // The wait for a held lock blocks in the call and is cut short by a timer
 // signal. A moment already past fires that signal before the call has
 // blocked; the wait must still come back, not stay blocked until the
-// holder lets go.
+// holder lets go. So must it when the program's starter ignored SIGALRM
+// (an ignored signal cuts no call short).
 TEST(LockWholeFile, AWaitUntilAMomentPastComesBackWhileTheLockIsHeld) {
-  ScratchDirectory scratch;
-  write_file("FILE", "");
-  const auto opened = open_file("FILE", OpenMode::read_write);
-  ASSERT_EQ(try_lock_whole_file(opened.handle), FileCondition::ok);
-  int report_pipe[2];
-  ASSERT_EQ(::pipe(report_pipe), 0);
-  const pid_t child = ::fork();
-  if (child == 0) {
-    install_signal_handlers();  // the timer's signal is the program's, as in a run
-    const auto own = open_file("FILE", OpenMode::read_write);
-    char report = 'I';
-    for (int attempt = 0; attempt < 20 && report == 'I'; ++attempt) {
-      const auto past = std::chrono::steady_clock::now() - std::chrono::milliseconds(1);
-      if (wait_for_whole_file_lock(own.handle, past, false) != FileCondition::interrupted) report = 'F';
+  for (const bool alarm_ignored_at_start : {false, true}) {
+    SCOPED_TRACE(alarm_ignored_at_start ? "SIGALRM ignored at the start" : "SIGALRM as usual");
+    ScratchDirectory scratch;
+    write_file("FILE", "");
+    const auto opened = open_file("FILE", OpenMode::read_write);
+    ASSERT_EQ(try_lock_whole_file(opened.handle), FileCondition::ok);
+    int report_pipe[2];
+    ASSERT_EQ(::pipe(report_pipe), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      if (alarm_ignored_at_start) ::signal(SIGALRM, SIG_IGN);
+      install_signal_handlers();  // the timer's signal is the program's, as in a run
+      const auto own = open_file("FILE", OpenMode::read_write);
+      char report = 'I';
+      for (int attempt = 0; attempt < 20 && report == 'I'; ++attempt) {
+        const auto past = std::chrono::steady_clock::now() - std::chrono::milliseconds(1);
+        if (wait_for_whole_file_lock(own.handle, past, false) != FileCondition::interrupted) report = 'F';
+      }
+      ::_exit(::write(report_pipe[1], &report, 1) == 1 ? 0 : 1);
     }
-    ::_exit(::write(report_pipe[1], &report, 1) == 1 ? 0 : 1);
+    char report = 0;
+    const bool came_back = readable_within(report_pipe[0], 5000);
+    if (!came_back) ::kill(child, SIGKILL);
+    EXPECT_TRUE(came_back) << "the wait stayed blocked on the held lock";
+    if (came_back) {
+      EXPECT_EQ(::read(report_pipe[0], &report, 1), 1);
+      EXPECT_EQ(report, 'I');
+    }
+    ::waitpid(child, nullptr, 0);
+    for (const int fd : report_pipe) ::close(fd);
+    close_handle(opened.handle);
   }
-  char report = 0;
-  const bool came_back = readable_within(report_pipe[0], 5000);
-  if (!came_back) ::kill(child, SIGKILL);
-  EXPECT_TRUE(came_back) << "the wait stayed blocked on the held lock";
-  if (came_back) {
-    EXPECT_EQ(::read(report_pipe[0], &report, 1), 1);
-    EXPECT_EQ(report, 'I');
-  }
-  ::waitpid(child, nullptr, 0);
-  for (const int fd : report_pipe) ::close(fd);
-  close_handle(opened.handle);
 }
 
 TEST(LockWholeFile, ASecondProcessFindsItHeldUntilItIsReleased) {

@@ -69,9 +69,12 @@ void on_request(int signal_number) {
   wake_up();
 }
 
+// The starter ignored SIGALRM: one sent from outside is ignored still.
+volatile sig_atomic_t alarm_ignored = 0;
+
 void on_alarm(int signal_number, siginfo_t* info, void*) {
   if (info != nullptr && info->si_code == SI_KERNEL) return;  // our timer: the interrupted call is enough
-  on_request(signal_number);
+  if (!alarm_ignored) on_request(signal_number);
 }
 
 void on_crash(int signal_number) {
@@ -178,7 +181,9 @@ void install_signal_handlers() {
     ::sigaction(SIGALRM, &action, &previous);
     saved[SIGALRM] = previous;
     changed[SIGALRM] = true;
-    if (previous.sa_handler == SIG_IGN) ::sigaction(SIGALRM, &previous, nullptr);
+    // Ours even when the starter ignored it: an ignored signal would cut
+    // no blocked call short, and a lock wait would outlast every limit.
+    alarm_ignored = previous.sa_handler == SIG_IGN;
   }
   for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) install(signal_number, on_request);
   for (const int signal_number : crash_signals) install(signal_number, on_crash, true);
