@@ -1,5 +1,7 @@
 #include "runframe/key_prompt.h"
 
+#include <optional>
+
 #include "runframe/message_table.h"
 #include "runframe/standard_output.h"
 #include "runframe/waiting.h"
@@ -25,16 +27,15 @@ bool answered(Keyboard& keyboard) {
 }
 
 // A key, or whatever else ends a wait: a hang-up, a signal, a time limit
-// that runs out (the prompt then answers itself).
-void wait_for_any_key(RunFrame& frame) {
+// that runs out (the prompt then answers itself), or `until`.
+void wait_for_any_key(RunFrame& frame, std::optional<Clock::time_point> until = std::nullopt) {
   auto& requests = frame.requests;
-  while (!answered(frame.keyboard) && keys_can_arrive(frame.keyboard)) {
+  while (!answered(frame.keyboard) && keys_can_arrive(frame.keyboard) && (!until || Clock::now() < *until)) {
     take_signal_requests(requests);
     take_terminal_requests(frame);
     if (requests.hang_up || requests.time_up != TimeUp::no) break;
-    wait_for_input(frame);
+    wait_for_input(frame, until);
   }
-  discard_typed_ahead(frame.keyboard, frame.requests);
 }
 
 }  // namespace
@@ -42,14 +43,7 @@ void wait_for_any_key(RunFrame& frame) {
 void hold_closing_text(RunFrame& frame) {
   print_text(frame.output, frame.screen, frame.display, return_to_board);
   discard_typed_ahead(frame.keyboard, frame.requests);  // keys sent before the text do not dismiss it
-  const auto until = Clock::now() + closing_text_stands;
-  auto& requests = frame.requests;
-  while (!answered(frame.keyboard) && keys_can_arrive(frame.keyboard) && Clock::now() < until) {
-    take_signal_requests(requests);
-    take_terminal_requests(frame);
-    if (requests.hang_up || requests.time_up != TimeUp::no) break;
-    wait_for_input(frame, until);
-  }
+  wait_for_any_key(frame, Clock::now() + closing_text_stands);
 }
 
 void key_prompt(RunFrame& frame) {
@@ -59,6 +53,7 @@ void key_prompt(RunFrame& frame) {
   settle();
   discard_typed_ahead(frame.keyboard, frame.requests);
   wait_for_any_key(frame);
+  discard_typed_ahead(frame.keyboard, frame.requests);
   write_message(frame.output, frame.screen, frame.display, "\r\n");
 }
 
