@@ -40,6 +40,13 @@ void give_back_enter(Keyboard& keyboard, std::uint8_t* bytes, std::size_t count)
   keyboard.cooked_left -= cooked;
 }
 
+// Reads what the terminal has sent by now, without waiting. A flood that
+// keeps coming is not read to its end: read_ahead_bound bounds it.
+void read_what_has_come(Keyboard& keyboard, Requests& requests) {
+  for (std::size_t read = 0; read < read_ahead_bound && pump_keys(keyboard, requests, 0); read += read_chunk) {
+  }
+}
+
 }  // namespace
 
 void open_keyboard(Keyboard& keyboard, const platform::Endpoint& keys, bool redirected,
@@ -114,9 +121,7 @@ bool key_is_waiting(Keyboard& keyboard, Requests& requests) {
 
 void discard_typed_ahead(Keyboard& keyboard, Requests& requests) {
   if (!keyboard.decoder) return;
-  // A flood that keeps coming is not read to its end: what is there now goes.
-  for (std::size_t read = 0; read < read_ahead_bound && pump_keys(keyboard, requests, 0); read += read_chunk) {
-  }
+  read_what_has_come(keyboard, requests);
   keyboard.decoder->timeout();
   while (keyboard.decoder->has_key()) keyboard.decoder->take_key();
   keyboard.lookahead.reset();
@@ -124,9 +129,7 @@ void discard_typed_ahead(Keyboard& keyboard, Requests& requests) {
 
 void read_to_the_end(Keyboard& keyboard, Requests& requests) {
   if (!keyboard.decoder) return;
-  for (std::size_t read = 0; read < read_ahead_bound && !keyboard.gone && pump_keys(keyboard, requests, 0);
-       read += read_chunk) {
-  }
+  read_what_has_come(keyboard, requests);
   keyboard.decoder->timeout();  // a sequence cut off by the hang-up is what it is
   keyboard.gone = true;
 }
