@@ -132,35 +132,23 @@ std::string line_text(const LineEditor& editor) {
   return std::string(reinterpret_cast<const char*>(editor.edit_text.data()), editor.edit_length);
 }
 
-namespace {
-
 CursorShape waiting_shape(const LineEditor& editor) {
   return editor.insert_mode ? insert_cursor_shape : normal_cursor_shape;
 }
 
-// However an entry ends, later output interprets control bytes again; an
-// error out of the keyboard does not leave the cursor showing either.
-class EntryScope {
- public:
-  explicit EntryScope(TextScreen& screen) : screen_(screen), exceptions_(std::uncaught_exceptions()) {}
-  EntryScope(const EntryScope&) = delete;
-  EntryScope& operator=(const EntryScope&) = delete;
-  ~EntryScope() {
-    screen_.editing_mode = false;
-    if (std::uncaught_exceptions() > exceptions_) hide_cursor(screen_);
-  }
+EntryScope::EntryScope(TextScreen& screen) : screen_(screen), exceptions_(std::uncaught_exceptions()) {}
 
- private:
-  TextScreen& screen_;
-  int exceptions_;
-};
+EntryScope::~EntryScope() {
+  screen_.editing_mode = false;
+  if (std::uncaught_exceptions() > exceptions_) hide_cursor(screen_);
+}
 
 void start_line(LineEditor& editor, TextScreen& screen, std::string_view prompt) {
   for (const char c : prompt) put_char(screen, static_cast<std::uint8_t>(c));
   begin_entry(editor, screen);
 }
 
-[[noreturn]] void input_ended(LineEditor& editor, TextScreen& screen) {
+void input_ended(LineEditor& editor, TextScreen& screen) {
   flush_typeahead(editor, screen);
   move_cursor_to(editor, screen, editor.edit_length);
   screen.editing_mode = false;
@@ -178,8 +166,6 @@ std::string complete_line(LineEditor& editor, TextScreen& screen, bool stay_on_l
   if (!stay_on_line && (from_console || !copy)) new_line(screen);
   return copy_line(editor);
 }
-
-}  // namespace
 
 std::optional<std::string> read_line(TextScreen& screen, KeyboardPort& keyboard, std::string_view prompt,
                                      bool stay_on_line, PrintStream* copy, EntryEcho* echo) {

@@ -1,8 +1,8 @@
 #pragma once
 // Line entry: reads one typed and edited line at the cursor of the text
-// screen. The editor is a pure model driven one key at a time; read_line
-// wraps it around the keyboard that the run frame provides (a script in
-// the tests).
+// screen. The editor is a pure model driven one key at a time: the run frame
+// feeds it from its own wait (start_line, handle_key, complete_line);
+// read_line drives it from a KeyboardPort, for tests and fuzzers.
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -46,8 +46,8 @@ struct KeyEvent {
   codec::Key key = codec::Key::other;
 };
 
-// What read_line needs of a keyboard: the run frame's one wait, or a script
-// in the tests.
+// What read_line needs of a keyboard: a script in the tests. The run frame
+// drives an entry itself, one key at a time, from its own wait.
 struct KeyboardPort {
   virtual ~KeyboardPort() = default;
   // False when standard input is a file or a pipe: bytes then act as keys.
@@ -95,5 +95,32 @@ void end_of_burst(LineEditor& editor, TextScreen& screen);
 // on the cell it stood on: the first part of ending an entry with Enter.
 void finish_entry(LineEditor& editor, TextScreen& screen);
 std::string line_text(const LineEditor& editor);
+
+// read_line in steps, for a driver that feeds the keys itself.
+// The prompt, then an empty entry at the cursor.
+void start_line(LineEditor& editor, TextScreen& screen, std::string_view prompt);
+// The cursor shape while the entry waits for a key.
+CursorShape waiting_shape(const LineEditor& editor);
+// Redirected input ended: the line goes in as far as it got, and 62 is raised.
+[[noreturn]] void input_ended(LineEditor& editor, TextScreen& screen);
+// Enter was handled: the entry ends, the line goes to `copy` too, the line
+// end follows unless `stay_on_line`; the stored line (14 when it cannot be
+// copied).
+std::string complete_line(LineEditor& editor, TextScreen& screen, bool stay_on_line, bool from_console,
+                          PrintStream* copy);
+
+// However an entry ends, later output interprets control bytes again; an
+// error out of the keyboard does not leave the cursor showing either.
+class EntryScope {
+ public:
+  explicit EntryScope(TextScreen& screen);
+  EntryScope(const EntryScope&) = delete;
+  EntryScope& operator=(const EntryScope&) = delete;
+  ~EntryScope();
+
+ private:
+  TextScreen& screen_;
+  int exceptions_;
+};
 
 }  // namespace qevnet::console

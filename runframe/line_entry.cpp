@@ -10,16 +10,22 @@ namespace qevnet::runframe {
 namespace {
 
 using codec::Key;
-using console::KeyEvent;
+
+// What the wait hands the entry next.
+struct EntryInput {
+  enum class Kind { key, end_of_input, run_ends };
+  Kind kind = Kind::key;
+  Key key = Key::other;
+};
 
 // A typed key from the run's one wait. The clock is looked at on every
 // pass, however many keys are queued, so a flood cannot outlast the time.
-KeyEvent next_typed_key(RunFrame& frame) {
+EntryInput next_typed_key(RunFrame& frame) {
   for (;;) {
     watch_the_time(frame);
-    if (!check_break(frame)) return {KeyEvent::Kind::run_ended};
+    if (!check_break(frame)) return {EntryInput::Kind::run_ends};
     if (const auto key = take_key(frame.keyboard)) {
-      if (*key != Key::pause) return {KeyEvent::Kind::key, *key};
+      if (*key != Key::pause) return {EntryInput::Kind::key, *key};
       request_pause(frame.requests);  // the keyboard side's key: the next check holds
       continue;
     }
@@ -28,16 +34,22 @@ KeyEvent next_typed_key(RunFrame& frame) {
 }
 
 // Redirected input: its next byte as the key of that byte.
-KeyEvent next_input_byte(RunFrame& frame) {
+EntryInput next_input_byte(RunFrame& frame) {
   auto& keyboard = frame.keyboard;
   for (;;) {
-    if (const auto byte = buffered_input_byte(keyboard)) return {KeyEvent::Kind::key, codec::byte_key(*byte)};
-    if (keyboard.input_at_end) return {KeyEvent::Kind::end_of_input};
+    if (const auto byte = buffered_input_byte(keyboard)) return {EntryInput::Kind::key, codec::byte_key(*byte)};
+    if (keyboard.input_at_end) return {EntryInput::Kind::end_of_input};
     show_console(frame);
     // A signal that cuts the wait short acts now, not at the next byte,
     // which may be long in coming.
-    if (!read_more_input(keyboard) && !check_break(frame)) return {KeyEvent::Kind::run_ended};
+    if (!read_more_input(keyboard) && !check_break(frame)) return {EntryInput::Kind::run_ends};
   }
+}
+
+// The pause key is no key for line entry: what was typed before it is
+// shown before the run holds.
+bool key_queued(RunFrame& frame) {
+  return key_is_waiting(frame.keyboard, frame.requests) && *frame.keyboard.lookahead != Key::pause;
 }
 
 // `cursor_fixed`: the display cannot show a cursor moved back in the line,
@@ -54,40 +66,41 @@ Key shown_key(Key key, bool cursor_fixed) {
   }
 }
 
-// The run's keyboard as line entry sees it: keys from the run's one wait.
-class RunKeyboard : public console::KeyboardPort {
- public:
-  RunKeyboard(RunFrame& frame, bool cursor_fixed) : frame_(frame), cursor_fixed_(cursor_fixed) {}
-
-  bool is_console() const override { return !frame_.keyboard.redirected; }
-
-  KeyEvent next_key() override {
-    KeyEvent event = is_console() ? next_typed_key(frame_) : next_input_byte(frame_);
-    event.key = shown_key(event.key, cursor_fixed_);
-    return event;
-  }
-
-  // The pause key is no key for line entry: what was typed before it is
-  // shown before the run holds.
-  bool key_waiting() override {
-    return key_is_waiting(frame_.keyboard, frame_.requests) && *frame_.keyboard.lookahead != Key::pause;
-  }
-
- private:
-  RunFrame& frame_;
-  bool cursor_fixed_;
-};
-
 // One entry on `screen`, fed key by key from the wait. Nothing when a break
 // key or a request ended it: the run is then to end.
 std::optional<std::string> enter_line(RunFrame& frame, console::TextScreen& screen, std::string_view prompt,
                                       bool stay_on_line, console::PrintStream* copy, PlainEcho* echo = nullptr,
                                       bool cursor_fixed = false) {
-  RunKeyboard keyboard(frame, cursor_fixed);
-  auto line = console::read_line(screen, keyboard, prompt, stay_on_line, copy, echo);
-  // Nothing, and the run is not ending: the break key ended the entry.
-  if (!line && !frame.end_asked) break_stop(frame);
-  return line;
+  const bool from_console = !frame.keyboard.redirected;
+  console::LineEditor editor;
+  const console::EntryScope scope(screen);
+  console::start_line(editor, screen, prompt);
+  for (;;) {
+    if (from_console && (editor.typeahead_count > 0 || editor.refusing_burst) && !key_queued(frame)) {
+      console::end_of_burst(editor, screen);
+    }
+    if (echo) echo->changed(editor);
+    console::show_cursor(screen, console::waiting_shape(editor));
+    const EntryInput input = from_console ? next_typed_key(frame) : next_input_byte(frame);
+    console::hide_cursor(screen);
+    if (input.kind == EntryInput::Kind::run_ends) return std::nullopt;
+    if (input.kind == EntryInput::Kind::end_of_input) {
+      if (echo) {
+        console::flush_typeahead(editor, screen);
+        echo->changed(editor);
+      }
+      console::input_ended(editor, screen);
+    }
+    const auto outcome = console::handle_key(editor, screen, shown_key(input.key, cursor_fixed), from_console);
+    if (outcome != console::KeyOutcome::go_on && echo) echo->changed(editor);
+    if (outcome == console::KeyOutcome::enter) break;
+    if (outcome == console::KeyOutcome::break_key) {
+      screen.editing_mode = false;
+      break_stop(frame);
+      return std::nullopt;
+    }
+  }
+  return console::complete_line(editor, screen, stay_on_line, from_console, copy);
 }
 
 // On plain lines: the entry edits a copy of the screen, so that the form's
