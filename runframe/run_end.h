@@ -2,10 +2,7 @@
 // How a run ended, as the operator's log tells it: why, and what of the
 // applicant's answers reached the application file. Made once, by the end
 // of the run, and handed to whoever asked to hear it.
-#include <cstddef>
-#include <cstdint>
 #include <functional>
-#include <string>
 
 #include "base/run_log.h"
 #include "base/run_time_error.h"
