@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/byte_io.h"
+#include "platform/log_file.h"
 #include "runframe/message_table.h"
 
 namespace qevnet::runframe {
@@ -62,7 +62,7 @@ void log_for_operator(const platform::Endpoint& log, const CurrentError& error) 
 
 void log_line(const platform::Endpoint& log, std::string_view text) {
   if (log.kind == platform::EndpointKind::terminal || log.fd < 0) return;
-  platform::write_within(log, "qevnet: " + std::string(text) + "\n", {});
+  platform::append_log_line(log, "qevnet: " + std::string(text) + "\n");
 }
 
 }  // namespace qevnet::runframe

@@ -23,7 +23,9 @@ std::string operator_text(const CurrentError& error);
 // operator_text after "qevnet: ", on the log when the log is not a terminal
 // (it would be the screen).
 void log_for_operator(const platform::Endpoint& log, const CurrentError& error);
-// "qevnet: " and `text` as a line on the log.
+// "qevnet: " and `text` as a line on the log, written as the run log's
+// lines are: in one write, within a second, a reader that is gone costing
+// the line, never the run.
 void log_line(const platform::Endpoint& log, std::string_view text);
 
 }  // namespace qevnet::runframe
