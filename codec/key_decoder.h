@@ -61,6 +61,7 @@ class KeyDecoder {
   // True while bytes of an unfinished sequence or character are held.
   bool mid_sequence() const { return state_ != State::ground; }
   bool has_key() const { return !keys_.empty(); }
+  std::size_t queued_keys() const { return keys_.size(); }
   Key take_key();  // the oldest queued key; Key::other when there is none
 
   // The program asked the terminal where its cursor is (CSI 6n): the next

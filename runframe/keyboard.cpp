@@ -80,9 +80,11 @@ bool pump_keys(Keyboard& keyboard, Requests& requests, int timeout_ms) {
         feed(keyboard, bytes);
       }
       keyboard.decoder->end_of_burst();
+      keyboard.more_may_wait = got == buffer.size() || keyboard.decoder->queued_keys() > 1;
       return true;
     }
     case ReadStatus::timeout:
+      keyboard.more_may_wait = false;
       if (keyboard.decoder->mid_sequence()) {
         keyboard.decoder->timeout();
       } else if (keyboard.telnet && timeout_ms >= codec::TelnetLink::quiet_ms) {
@@ -90,6 +92,7 @@ bool pump_keys(Keyboard& keyboard, Requests& requests, int timeout_ms) {
       }
       return false;
     case ReadStatus::interrupted:
+      keyboard.more_may_wait = true;
       return false;
     case ReadStatus::closed:
       keyboard.gone = true;
@@ -113,7 +116,7 @@ std::optional<Key> take_key(Keyboard& keyboard) {
 
 bool key_is_waiting(Keyboard& keyboard, Requests& requests) {
   if (!keyboard.lookahead) {
-    if (!keyboard.decoder->has_key()) pump_keys(keyboard, requests, 0);
+    if (!keyboard.decoder->has_key() && keyboard.more_may_wait) pump_keys(keyboard, requests, 0);
     keyboard.lookahead = take_key(keyboard);
   }
   return keyboard.lookahead.has_value();

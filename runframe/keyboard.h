@@ -28,6 +28,11 @@ struct Keyboard {
   std::size_t input_position = 0;
   bool input_at_end = false;
   bool gone = false;                         // the terminal went away
+  // Whether the kernel may hold keys not yet read: the last read filled its
+  // buffer or brought several keys (a paste, whose sender may still be
+  // writing). A read of one key that left room took all there was, so
+  // single typing needs no second look to tell it from a burst.
+  bool more_may_wait = true;
   codec::TelnetLink* telnet = nullptr;    // keys arrive through the telnet protocol
   std::string replies;                       // telnet replies not yet sent: they go with the screen
   // Bytes that the terminal had queued before raw mode, as many as are
@@ -56,7 +61,8 @@ bool pump_keys(Keyboard& keyboard, Requests& requests, int timeout_ms);
 int key_wait_timeout(const Keyboard& keyboard);
 // The oldest key typed ahead, if any; it does not wait.
 std::optional<codec::Key> take_key(Keyboard& keyboard);
-// Whether a key is already there (it is kept as the lookahead).
+// Whether a key is already there (it is kept as the lookahead); the
+// terminal is looked at again only when more_may_wait.
 bool key_is_waiting(Keyboard& keyboard, Requests& requests);
 // Throws away every key typed ahead: what has arrived up to now, however
 // much keeps arriving.
