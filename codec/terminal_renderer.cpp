@@ -19,10 +19,14 @@ constexpr int longest_backspace_move = 3;
 
 // The picture that one render leaves on the terminal.
 struct Frame {
+  // Starts from what the terminal shows: a row that did not change is then
+  // there already, and the cells are copied whole, not built one by one.
+  explicit Frame(const std::array<ShownCell, base::screen_rows * base::screen_columns>& shown) : cells(shown) {}
+
   int rows = 0;  // the part of the picture that fits: terminal rows 1..rows,
   int columns = 0;  // columns 1..columns
   int row_offset = 0;
-  std::array<ShownCell, base::screen_rows * base::screen_columns> cells{};
+  std::array<ShownCell, base::screen_rows * base::screen_columns> cells;
   std::optional<TerminalPosition> cursor;  // none: hidden
   bool half_block = false;
   TerminalPosition cursor_position;  // also when hidden
@@ -51,7 +55,7 @@ int row_offset(int shown_rows, int cursor_row) {
 Frame make_frame(std::span<const std::uint8_t, base::cell_memory_bytes> cells, const CursorView& cursor,
                  int terminal_rows, int terminal_columns, Charset charset, const TerminalState& shown,
                  const std::uint8_t* last) {
-  Frame frame;
+  Frame frame(shown.cells);
   frame.rows = std::min(terminal_rows, base::screen_rows);
   frame.columns = std::min(terminal_columns, base::screen_columns);
   const int row = std::clamp(cursor.row, 1, base::screen_rows);
@@ -61,10 +65,7 @@ Frame make_frame(std::span<const std::uint8_t, base::cell_memory_bytes> cells, c
   constexpr std::size_t row_bytes = base::screen_columns * 2;
   for (int r = 1; r <= frame.rows; ++r) {
     const std::size_t start = static_cast<std::size_t>(r - 1 + frame.row_offset) * row_bytes;
-    if (same_rows && std::equal(cells.begin() + start, cells.begin() + start + row_bytes, last + start)) {
-      std::copy_n(shown.cells.begin() + index_of({r, 1}), frame.columns, frame.cells.begin() + index_of({r, 1}));
-      continue;
-    }
+    if (same_rows && std::equal(cells.begin() + start, cells.begin() + start + row_bytes, last + start)) continue;
     frame.changed_rows[static_cast<std::size_t>(r - 1)] = true;
     for (int c = 1; c <= frame.columns; ++c) {
       const std::size_t model = ((r - 1 + frame.row_offset) * base::screen_columns + (c - 1)) * 2;
@@ -379,7 +380,7 @@ std::string TerminalRenderer::render(std::span<const std::uint8_t, base::cell_me
   if (bells > 0) update->bytes += '\a';
   shown_ = update->state;
   last_cursor_ = frame.cursor_position;
-  last_cells_.emplace();
+  if (!last_cells_) last_cells_.emplace();
   std::copy(cells.begin(), cells.end(), last_cells_->begin());
   last_view_ = cursor;
   return std::move(update->bytes);
