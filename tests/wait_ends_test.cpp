@@ -178,9 +178,19 @@ TEST_P(WaitEnds, WithinASecondKeepingEveryAnswer) {
   ASSERT_TRUE(wait_until(gone, std::chrono::duration_cast<std::chrono::milliseconds>(due_latest - Clock::now() + 3s)))
       << "still waiting\n" << terminal().screen().dump();
   const auto ended = Clock::now();
-  EXPECT_LT(ended, due_latest + 1s) << "ended late";
+  // The moments in milliseconds after the launch, for the message.
+  const auto since_launch = [&](Clock::time_point moment) {
+    return std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(moment - launched).count()) + " ms";
+  };
+  // Made only when an expectation fails; a closed pane has no screen to show.
+  const auto timeline = [&] {
+    return "; the wait seen at " + since_launch(waiting) + ", due from " + since_launch(due_earliest) + " to " +
+           since_launch(due_latest) + ", ended at " + since_launch(ended) + "\n" +
+           (ender == Ender::hang_up ? std::string() : terminal().screen().dump() + "\n") + terminal().error_output();
+  };
+  EXPECT_LT(ended, due_latest + 1s) << "ended late" << timeline();
   if (ender == Ender::time_left || ender == Ender::idle) {
-    EXPECT_GE(ended, due_earliest - 200ms) << "ended early";
+    EXPECT_GE(ended, due_earliest - 200ms) << "ended early" << timeline();
   }
   lock.reset();
 
