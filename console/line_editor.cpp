@@ -83,6 +83,20 @@ std::string copy_line(const LineEditor& editor) {
   }
 }
 
+
+// The cursor shape while the entry waits for a key.
+CursorShape waiting_shape(const LineEditor& editor) {
+  return editor.insert_mode ? insert_cursor_shape : normal_cursor_shape;
+}
+
+// Redirected input ended: the line goes in as far as it got, and 62 is raised.
+[[noreturn]] void input_ended(LineEditor& editor, TextScreen& screen) {
+  flush_typeahead(editor, screen);
+  move_cursor_to(editor, screen, editor.edit_length);
+  screen.editing_mode = false;
+  base::raise_error(base::error::input_past_end);
+}
+
 }  // namespace
 
 void begin_entry(LineEditor& editor, TextScreen& screen) {
@@ -132,10 +146,6 @@ std::string line_text(const LineEditor& editor) {
   return std::string(reinterpret_cast<const char*>(editor.edit_text.data()), editor.edit_length);
 }
 
-CursorShape waiting_shape(const LineEditor& editor) {
-  return editor.insert_mode ? insert_cursor_shape : normal_cursor_shape;
-}
-
 EntryScope::EntryScope(TextScreen& screen) : screen_(screen), exceptions_(std::uncaught_exceptions()) {}
 
 EntryScope::~EntryScope() {
@@ -143,16 +153,42 @@ EntryScope::~EntryScope() {
   if (std::uncaught_exceptions() > exceptions_) hide_cursor(screen_);
 }
 
-void start_line(LineEditor& editor, TextScreen& screen, std::string_view prompt) {
+void start_line(LineEntry& entry, TextScreen& screen, std::string_view prompt) {
   for (const char c : prompt) put_char(screen, static_cast<std::uint8_t>(c));
-  begin_entry(editor, screen);
+  begin_entry(entry.editor, screen);
 }
 
-void input_ended(LineEditor& editor, TextScreen& screen) {
-  flush_typeahead(editor, screen);
-  move_cursor_to(editor, screen, editor.edit_length);
-  screen.editing_mode = false;
-  base::raise_error(base::error::input_past_end);
+bool entry_in_burst(const LineEntry& entry) {
+  return entry.from_console && (entry.editor.typeahead_count > 0 || entry.editor.refusing_burst);
+}
+
+void before_key_wait(LineEntry& entry, TextScreen& screen, bool key_queued) {
+  if (entry_in_burst(entry) && !key_queued) end_of_burst(entry.editor, screen);
+  if (entry.echo) entry.echo->changed(entry.editor);
+  show_cursor(screen, waiting_shape(entry.editor));
+}
+
+EntryStep feed_entry(LineEntry& entry, TextScreen& screen, const KeyEvent& event) {
+  hide_cursor(screen);
+  if (event.kind == KeyEvent::Kind::run_ended) return EntryStep::run_ended;
+  if (event.kind == KeyEvent::Kind::end_of_input) {
+    if (entry.echo) {
+      flush_typeahead(entry.editor, screen);
+      entry.echo->changed(entry.editor);
+    }
+    input_ended(entry.editor, screen);
+  }
+  const KeyOutcome outcome = handle_key(entry.editor, screen, event.key, entry.from_console);
+  if (outcome != KeyOutcome::go_on && entry.echo) entry.echo->changed(entry.editor);
+  switch (outcome) {
+    case KeyOutcome::enter:
+      return EntryStep::line_done;
+    case KeyOutcome::break_key:
+      return EntryStep::break_key;
+    case KeyOutcome::go_on:
+      break;
+  }
+  return EntryStep::go_on;
 }
 
 std::string complete_line(LineEditor& editor, TextScreen& screen, bool stay_on_line, bool from_console,
@@ -169,32 +205,23 @@ std::string complete_line(LineEditor& editor, TextScreen& screen, bool stay_on_l
 
 std::optional<std::string> read_line(TextScreen& screen, KeyboardPort& keyboard, std::string_view prompt,
                                      bool stay_on_line, PrintStream* copy, EntryEcho* echo) {
-  const bool from_console = keyboard.is_console();
-  LineEditor editor;
+  LineEntry entry;
+  entry.from_console = keyboard.is_console();
+  entry.echo = echo;
   const EntryScope scope(screen);
-  start_line(editor, screen, prompt);
+  start_line(entry, screen, prompt);
   for (;;) {
-    if (from_console && (editor.typeahead_count > 0 || editor.refusing_burst) && !keyboard.key_waiting()) {
-      end_of_burst(editor, screen);
+    before_key_wait(entry, screen, entry_in_burst(entry) && keyboard.key_waiting());
+    switch (feed_entry(entry, screen, keyboard.next_key())) {
+      case EntryStep::go_on:
+        continue;
+      case EntryStep::line_done:
+        return complete_line(entry.editor, screen, stay_on_line, entry.from_console, copy);
+      case EntryStep::break_key:
+      case EntryStep::run_ended:
+        return std::nullopt;
     }
-    if (echo) echo->changed(editor);
-    show_cursor(screen, waiting_shape(editor));
-    const KeyEvent event = keyboard.next_key();
-    hide_cursor(screen);
-    if (event.kind == KeyEvent::Kind::run_ended) return std::nullopt;
-    if (event.kind == KeyEvent::Kind::end_of_input) {
-      if (echo) {
-        flush_typeahead(editor, screen);
-        echo->changed(editor);
-      }
-      input_ended(editor, screen);
-    }
-    const KeyOutcome outcome = handle_key(editor, screen, event.key, from_console);
-    if (outcome != KeyOutcome::go_on && echo) echo->changed(editor);
-    if (outcome == KeyOutcome::enter) break;
-    if (outcome == KeyOutcome::break_key) return std::nullopt;
   }
-  return complete_line(editor, screen, stay_on_line, from_console, copy);
 }
 
 }  // namespace qevnet::console

@@ -1,7 +1,7 @@
 #pragma once
 // Line entry: reads one typed and edited line at the cursor of the text
 // screen. The editor is a pure model driven one key at a time: the run frame
-// feeds it from its own wait (start_line, handle_key, complete_line);
+// feeds it from its own wait (start_line, feed_entry, complete_line);
 // read_line drives it from a KeyboardPort, for tests and fuzzers.
 #include <array>
 #include <cstdint>
@@ -96,13 +96,25 @@ void end_of_burst(LineEditor& editor, TextScreen& screen);
 void finish_entry(LineEditor& editor, TextScreen& screen);
 std::string line_text(const LineEditor& editor);
 
-// read_line in steps, for a driver that feeds the keys itself.
+// read_line in steps, for a driver that feeds the keys itself from its own
+// wait (the run frame), and for read_line's loop over a KeyboardPort.
+struct LineEntry {
+  LineEditor editor;
+  bool from_console = true;     // keys typed, not the bytes of redirected input
+  EntryEcho* echo = nullptr;    // told of every change, when the display needs it
+};
 // The prompt, then an empty entry at the cursor.
-void start_line(LineEditor& editor, TextScreen& screen, std::string_view prompt);
-// The cursor shape while the entry waits for a key.
-CursorShape waiting_shape(const LineEditor& editor);
-// Redirected input ended: the line goes in as far as it got, and 62 is raised.
-[[noreturn]] void input_ended(LineEditor& editor, TextScreen& screen);
+void start_line(LineEntry& entry, TextScreen& screen, std::string_view prompt);
+// Whether typed-ahead characters are gathered: the driver must then say,
+// before it waits, whether another key is already queued.
+bool entry_in_burst(const LineEntry& entry);
+// Before the wait for a key: a burst with no key queued behind it goes in,
+// the echo and the cursor are brought up to date.
+void before_key_wait(LineEntry& entry, TextScreen& screen, bool key_queued);
+// What the wait brought, taken: the entry goes on, Enter ended it, the break
+// key or the run's end stopped it. Raises 62 at the end of redirected input.
+enum class EntryStep { go_on, line_done, break_key, run_ended };
+EntryStep feed_entry(LineEntry& entry, TextScreen& screen, const KeyEvent& event);
 // Enter was handled: the entry ends, the line goes to `copy` too, the line
 // end follows unless `stay_on_line`; the stored line (14 when it cannot be
 // copied).

@@ -11,21 +11,14 @@ namespace {
 
 using codec::Key;
 
-// What the wait hands the entry next.
-struct EntryInput {
-  enum class Kind { key, end_of_input, run_ends };
-  Kind kind = Kind::key;
-  Key key = Key::other;
-};
-
 // A typed key from the run's one wait. The clock is looked at on every
 // pass, however many keys are queued, so a flood cannot outlast the time.
-EntryInput next_typed_key(RunFrame& frame) {
+console::KeyEvent next_typed_key(RunFrame& frame) {
   for (;;) {
     watch_the_time(frame);
-    if (!check_break(frame)) return {EntryInput::Kind::run_ends};
+    if (!check_break(frame)) return {console::KeyEvent::Kind::run_ended};
     if (const auto key = take_key(frame.keyboard)) {
-      if (*key != Key::pause) return {EntryInput::Kind::key, *key};
+      if (*key != Key::pause) return {console::KeyEvent::Kind::key, *key};
       request_pause(frame.requests);  // the keyboard side's key: the next check holds
       continue;
     }
@@ -34,15 +27,15 @@ EntryInput next_typed_key(RunFrame& frame) {
 }
 
 // Redirected input: its next byte as the key of that byte.
-EntryInput next_input_byte(RunFrame& frame) {
+console::KeyEvent next_input_byte(RunFrame& frame) {
   auto& keyboard = frame.keyboard;
   for (;;) {
-    if (const auto byte = buffered_input_byte(keyboard)) return {EntryInput::Kind::key, codec::byte_key(*byte)};
-    if (keyboard.input_at_end) return {EntryInput::Kind::end_of_input};
+    if (const auto byte = buffered_input_byte(keyboard)) return {console::KeyEvent::Kind::key, codec::byte_key(*byte)};
+    if (keyboard.input_at_end) return {console::KeyEvent::Kind::end_of_input};
     show_console(frame);
     // A signal that cuts the wait short acts now, not at the next byte,
     // which may be long in coming.
-    if (!read_more_input(keyboard) && !check_break(frame)) return {EntryInput::Kind::run_ends};
+    if (!read_more_input(keyboard) && !check_break(frame)) return {console::KeyEvent::Kind::run_ended};
   }
 }
 
@@ -71,36 +64,28 @@ Key shown_key(Key key, bool cursor_fixed) {
 std::optional<std::string> enter_line(RunFrame& frame, console::TextScreen& screen, std::string_view prompt,
                                       bool stay_on_line, console::PrintStream* copy, PlainEcho* echo = nullptr,
                                       bool cursor_fixed = false) {
-  const bool from_console = !frame.keyboard.redirected;
-  console::LineEditor editor;
+  console::LineEntry entry;
+  entry.from_console = !frame.keyboard.redirected;
+  entry.echo = echo;
   const console::EntryScope scope(screen);
-  console::start_line(editor, screen, prompt);
+  console::start_line(entry, screen, prompt);
   for (;;) {
-    if (from_console && (editor.typeahead_count > 0 || editor.refusing_burst) && !key_queued(frame)) {
-      console::end_of_burst(editor, screen);
-    }
-    if (echo) echo->changed(editor);
-    console::show_cursor(screen, console::waiting_shape(editor));
-    const EntryInput input = from_console ? next_typed_key(frame) : next_input_byte(frame);
-    console::hide_cursor(screen);
-    if (input.kind == EntryInput::Kind::run_ends) return std::nullopt;
-    if (input.kind == EntryInput::Kind::end_of_input) {
-      if (echo) {
-        console::flush_typeahead(editor, screen);
-        echo->changed(editor);
-      }
-      console::input_ended(editor, screen);
-    }
-    const auto outcome = console::handle_key(editor, screen, shown_key(input.key, cursor_fixed), from_console);
-    if (outcome != console::KeyOutcome::go_on && echo) echo->changed(editor);
-    if (outcome == console::KeyOutcome::enter) break;
-    if (outcome == console::KeyOutcome::break_key) {
-      screen.editing_mode = false;
-      break_stop(frame);
-      return std::nullopt;
+    console::before_key_wait(entry, screen, console::entry_in_burst(entry) && key_queued(frame));
+    console::KeyEvent event = entry.from_console ? next_typed_key(frame) : next_input_byte(frame);
+    event.key = shown_key(event.key, cursor_fixed);
+    switch (console::feed_entry(entry, screen, event)) {
+      case console::EntryStep::go_on:
+        continue;
+      case console::EntryStep::line_done:
+        return console::complete_line(entry.editor, screen, stay_on_line, entry.from_console, copy);
+      case console::EntryStep::break_key:
+        screen.editing_mode = false;
+        break_stop(frame);
+        return std::nullopt;
+      case console::EntryStep::run_ended:
+        return std::nullopt;
     }
   }
-  return console::complete_line(editor, screen, stay_on_line, from_console, copy);
 }
 
 // On plain lines: the entry edits a copy of the screen, so that the form's
