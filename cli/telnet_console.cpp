@@ -1,6 +1,5 @@
 #include "cli/telnet_console.h"
 
-#include <unistd.h>
 
 #include <array>
 #include <memory>
@@ -65,7 +64,7 @@ runframe::ConsoleOptions telnet_options(const CommandLine& command_line, std::sh
 }
 
 std::variant<ConsoleChoice, std::string> telnet_console(const CommandLine& command_line) {
-  const auto endpoints = platform::door_endpoints(platform::DoorLink::socket, STDIN_FILENO);
+  const auto endpoints = platform::standard_connection_endpoints();
   if (!endpoints) return std::string("qevnet: --telnet: standard input is not a connection (a connected stream socket)");
   auto link = std::make_shared<codec::TelnetLink>(codec::TelnetRole::service);
   std::string typed = greet(endpoints->keys, *link);

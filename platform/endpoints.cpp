@@ -76,6 +76,10 @@ DescriptorCheck check_descriptor(int fd) {
 
 bool standard_input_is_a_terminal() { return endpoint_kind(STDIN_FILENO) == EndpointKind::terminal; }
 
+std::optional<ConsoleEndpoints> standard_connection_endpoints() {
+  return door_endpoints(DoorLink::socket, STDIN_FILENO);
+}
+
 std::optional<ConsoleEndpoints> door_endpoints(DoorLink link, int fd) {
   ConsoleEndpoints endpoints;
   switch (link) {

@@ -70,6 +70,11 @@ bool standard_input_is_a_terminal();
 // not open, or not what `link` says it is (a socket must be a connection).
 std::optional<ConsoleEndpoints> door_endpoints(DoorLink link, int fd);
 
+// The console of a caller whose connection is standard input and output (a
+// telnet service started by inetd or a socket unit): nothing when standard
+// input is not a connected stream socket.
+std::optional<ConsoleEndpoints> standard_connection_endpoints();
+
 // Closes what was opened for the run; the standard descriptors stay open.
 void close_endpoints(ConsoleEndpoints& endpoints);
 
