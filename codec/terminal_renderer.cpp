@@ -361,29 +361,32 @@ std::string TerminalRenderer::render(std::span<const std::uint8_t, base::cell_me
   }
   const Frame frame =
       make_frame(cells, cursor, rows_, columns_, profile_.charset, shown_, last_cells_ ? last_cells_->data() : nullptr);
-  std::optional<Update> update;
+  // The first way is built in place; another replaces it only when shorter
+  // (each carries a whole copy of the terminal's cells).
+  const bool rows_kept = shown_.content_known && shown_.row_offset == frame.row_offset;
+  Update update = make_update(shown_, frame, profile_, rows_, columns_,
+                              rows_kept ? std::nullopt : std::optional<std::uint8_t>(0));
   auto consider = [&](std::optional<std::uint8_t> erase_background) {
     Update candidate = make_update(shown_, frame, profile_, rows_, columns_, erase_background);
-    if (!update || candidate.bytes.size() < update->bytes.size()) update = std::move(candidate);
+    if (candidate.bytes.size() < update.bytes.size()) update = std::move(candidate);
   };
-  if (shown_.content_known && shown_.row_offset == frame.row_offset) consider(std::nullopt);
   constexpr std::size_t erase_size = 4;  // no repaint is shorter than the erase
-  if (!update || (update->bytes.size() > erase_size && update->bytes.size() > least_repaint_size(frame))) {
+  if (!rows_kept || (update.bytes.size() > erase_size && update.bytes.size() > least_repaint_size(frame))) {
     // Black, so that a larger terminal shows black around the picture; a
     // terminal no larger than the picture may be erased in its main colour.
-    consider(0);
+    if (rows_kept) consider(0);
     const std::uint8_t main_background = most_common_blank_background(frame);
     if (rows_ <= base::screen_rows && columns_ <= base::screen_columns && main_background != 0) {
       consider(main_background);
     }
   }
-  if (bells > 0) update->bytes += '\a';
-  shown_ = update->state;
+  if (bells > 0) update.bytes += '\a';
+  shown_ = update.state;
   last_cursor_ = frame.cursor_position;
   if (!last_cells_) last_cells_.emplace();
   std::copy(cells.begin(), cells.end(), last_cells_->begin());
   last_view_ = cursor;
-  return std::move(update->bytes);
+  return std::move(update.bytes);
 }
 
 int TerminalRenderer::bottom_model_row(const CursorView& cursor) const {
