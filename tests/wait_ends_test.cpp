@@ -129,7 +129,10 @@ TEST_P(WaitEnds, WithinASecondKeepingEveryAnswer) {
     case Wait::fifo_form:
     case Wait::lock_at_start:
       ASSERT_TRUE(wait_until([&] { return terminal().program_pid().has_value(); }));
-      ASSERT_TRUE(holds_throughout([&] { return !terminal().ended(); }, 300ms)) << "the program did not wait";
+      // Waiting means the first field does not come, not only that the program lives.
+      ASSERT_TRUE(holds_throughout(
+          [&] { return !terminal().ended() && terminal().cursor() != Cursor{field_row(1), field_column}; }, 300ms))
+          << "the program did not wait\n" << terminal().screen().dump();
       // What the run has drawn is on the screen while it waits: the form
       // for the lock, the cleared screen for the form itself.
       if (wait == Wait::lock_at_start) {
