@@ -4,6 +4,7 @@
 // a plain append loop. Usage:
 //   bench_table --qevnet PATH --ncurses-painter PATH --c-painter PATH
 //               [--form QEVNET.DAT] [--dialog PATH] [--valgrind PATH] [--runs N]
+//               [--spawn-probe PATH] [--only SECTION,...]
 // A program that is missing or does not behave gives n/a in its rows.
 #include <unistd.h>
 
@@ -32,6 +33,8 @@ namespace fs = std::filesystem;
 
 struct Options {
   std::string qevnet, ncurses_painter, c_painter, c_door, c_lock_run, form, dialog, valgrind, strace;
+  std::string spawn_probe;  // empty: children forked and exec'd directly
+  std::string only;         // empty: every section; else a comma-separated list of section names
   int runs = 15;
 };
 
@@ -220,7 +223,7 @@ void add_startup_rows(const Setup& setup, std::vector<TableRow>& rows) {
                   Goal::below));
   rows.push_back(make_row(memory_figure, value_of(ours, memory), "C painter", value_of(tiny, memory), "MiB",
                   Goal::nearer, "ncurses painter", value_of(curses, memory)));
-  const std::string wait4_figure = "3 peak resident at first key wait, wait4 maxrss (this harness's pages too)" + runs_note;
+  const std::string wait4_figure = "3 peak resident at first key wait, wait4 maxrss" + runs_note;
   rows.push_back(make_bound_row(wait4_figure, value_of(ours, wait4_memory), "C painter, the same harness",
                                 value_of(tiny, wait4_memory), "MiB", Goal::ratio_at_most, 0.7));
   rows.push_back(make_row("3 peak resident at first key wait, VmHWM" + runs_note, value_of(ours, memory),
@@ -520,10 +523,12 @@ std::optional<Options> parse_options(int argc, char** argv) {
       {"--c-painter", &options.c_painter}, {"--form", &options.form},
       {"--dialog", &options.dialog},       {"--valgrind", &options.valgrind},
       {"--c-door", &options.c_door},       {"--c-lock-run", &options.c_lock_run},
-      {"--strace", &options.strace}};
+      {"--strace", &options.strace},       {"--spawn-probe", &options.spawn_probe}};
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string name = argv[i];
-    if (name == "--runs") {
+    if (name == "--only") {
+      options.only = argv[i + 1];
+    } else if (name == "--runs") {
       options.runs = std::max(1, std::atoi(argv[i + 1]));
     } else if (paths.count(name)) {
       *paths[name] = argv[i + 1];
@@ -574,7 +579,8 @@ int main(int argc, char** argv) {
   const auto options = parse_options(argc, argv);
   if (!options) {
     std::fprintf(stderr, "usage: bench_table --qevnet PATH --ncurses-painter PATH --c-painter PATH "
-                         "[--form FILE] [--dialog PATH] [--valgrind PATH] [--runs N]\n");
+                         "[--form FILE] [--dialog PATH] [--valgrind PATH] [--runs N] [--spawn-probe PATH] "
+                         "[--only paint,typing,startup,full,concurrent,door,lock]\n");
     return 2;
   }
   auto setup = make_setup(*options);
@@ -583,17 +589,23 @@ int main(int argc, char** argv) {
     return 1;
   }
   report_tools(*options);
+  if (usable(options->spawn_probe)) start_through(options->spawn_probe);
+  const auto wanted = [&](const std::string& section) {
+    return options->only.empty() || ("," + options->only + ",").find("," + section + ",") != std::string::npos;
+  };
   std::printf("sample form: %s\n\n", setup->sample_name.c_str());
   std::vector<TableRow> rows;
-  add_paint_rows(*setup, "sample form", setup->sample_dir, setup->sample, rows);
-  add_paint_rows(*setup, "worst-case form", setup->worst_dir, setup->worst, rows);
-  add_typing_rows(*setup, rows);
-  add_startup_rows(*setup, rows);
-  add_full_run_rows(*setup, rows);
+  if (wanted("paint")) {
+    add_paint_rows(*setup, "sample form", setup->sample_dir, setup->sample, rows);
+    add_paint_rows(*setup, "worst-case form", setup->worst_dir, setup->worst, rows);
+  }
+  if (wanted("typing")) add_typing_rows(*setup, rows);
+  if (wanted("startup")) add_startup_rows(*setup, rows);
+  if (wanted("full")) add_full_run_rows(*setup, rows);
   std::vector<std::string> notes;
-  add_concurrent_rows(*setup, rows, notes);
-  add_door_rows(*setup, rows, notes);
-  add_lock_rows(*setup, rows);
+  if (wanted("concurrent")) add_concurrent_rows(*setup, rows, notes);
+  if (wanted("door")) add_door_rows(*setup, rows, notes);
+  if (wanted("lock")) add_lock_rows(*setup, rows);
   print_table(rows, stdout);
   for (const auto& note : notes) std::printf("\nnote: %s", note.c_str());
   if (!notes.empty()) std::printf("\n");

@@ -18,12 +18,12 @@ inline constexpr int terminal_columns = 80;
 struct FirstPaint {
   std::size_t bytes = 0;
   std::chrono::nanoseconds exec_to_wait{};
-  // The program's own high-water mark while it waits (VmHWM). wait4's
-  // maxrss would also count the harness pages the forked child holds until
-  // exec, which for a small program is more than the program itself.
+  // The program's own high-water mark while it waits (VmHWM).
   long peak_resident_kib = 0;
-  // wait4's maxrss of the same child, killed at that wait: the harness
-  // pages that the forked child held until exec are counted too.
+  // wait4's maxrss of the same child, killed at that wait. Started through
+  // the spawn probe it starts from the probe's few pages; forked directly it
+  // also counts the harness pages the child held until exec, which for a
+  // small program is more than the program itself.
   long wait4_max_rss_kib = 0;
   std::string output;  // what it wrote up to that wait
 };

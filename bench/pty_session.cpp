@@ -10,7 +10,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sys/prctl.h>
+
 #include <cerrno>
+#include <cstdint>
 #include <stdexcept>
 #include <thread>
 
@@ -22,14 +25,62 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+std::string spawner;  // empty: programs are exec'd directly
+
+// Where the spawner reports the pid and exec time of the program it started.
+struct Report {
+  int read_end = -1, write_end = -1;
+};
+
+Report open_report() {
+  Report report;
+  if (spawner.empty()) return report;
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  report.read_end = ends[0], report.write_end = ends[1];
+  return report;
+}
+
 // In the child: never returns.
-[[noreturn]] void exec_child(const ChildSpec& program, Clock::time_point* exec_time) {
+[[noreturn]] void exec_child(const ChildSpec& program, Clock::time_point* exec_time, const Report& report = {}) {
   if (!program.directory.empty() && ::chdir(program.directory.c_str()) != 0) ::_exit(126);
-  auto argv = tests::c_strings(program.argv);
+  std::vector<std::string> words = program.argv;
+  if (report.write_end >= 0) {
+    // Above the descriptors a program is handed (0-2, a door's 3).
+    const int kept = ::fcntl(report.write_end, F_DUPFD, 10);
+    if (kept < 0) ::_exit(126);
+    words.insert(words.begin(), {spawner, std::to_string(kept)});
+  }
+  auto argv = tests::c_strings(words);
   auto envp = tests::c_strings(program.environment);
   if (exec_time) *exec_time = Clock::now();
   ::execve(argv[0], argv.data(), envp.data());
   ::_exit(127);
+}
+
+// In the harness, after forking the spawner: the program's pid, its exec
+// time written to `exec_time`. Without a spawner, `forked` itself.
+pid_t program_started(pid_t forked, Report& report, Clock::time_point* exec_time) {
+  if (report.read_end < 0) return forked;
+  ::close(report.write_end);
+  std::int64_t said[3] = {};
+  std::size_t got = 0;
+  while (got < sizeof said) {
+    const ssize_t n = ::read(report.read_end, reinterpret_cast<char*>(said) + got, sizeof said - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  ::close(report.read_end);
+  int status = 0;
+  while (::waitpid(forked, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (got != sizeof said) throw std::runtime_error("spawn probe did not start the program");
+  if (exec_time) {
+    *exec_time = Clock::time_point(std::chrono::duration_cast<Clock::duration>(
+        std::chrono::seconds(said[1]) + std::chrono::nanoseconds(said[2])));
+  }
+  return static_cast<pid_t>(said[0]);
 }
 
 ChildEnd wait_for(pid_t pid, int options, bool& reaped) {
@@ -48,6 +99,11 @@ ChildEnd wait_for(pid_t pid, int options, bool& reaped) {
 
 }  // namespace
 
+void start_through(const std::string& spawn_probe) {
+  spawner = spawn_probe;
+  if (!spawner.empty() && ::prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) throw std::runtime_error("subreaper refused");
+}
+
 PtySession::PtySession(const ChildSpec& program, int rows, int columns, Link link)
     : link_(link), rows_(rows), columns_(columns) {
   void* shared = ::mmap(nullptr, sizeof(Clock::time_point), PROT_READ | PROT_WRITE,
@@ -58,7 +114,23 @@ PtySession::PtySession(const ChildSpec& program, int rows, int columns, Link lin
   winsize size{};
   size.ws_row = static_cast<unsigned short>(rows);
   size.ws_col = static_cast<unsigned short>(columns);
-  if (link == Link::pseudo_terminal) {
+  Report report = open_report();
+  if (link == Link::pseudo_terminal && report.read_end >= 0) {
+    // The spawner's child makes the terminal its controlling one, in a
+    // session of its own; the spawner itself must not lead one, or its end
+    // would hang the terminal up.
+    int slave = -1;
+    if (::openpty(&master_, &slave, nullptr, nullptr, &size) != 0) throw std::runtime_error("openpty failed");
+    ::fcntl(master_, F_SETFD, FD_CLOEXEC);
+    pid_ = ::fork();
+    if (pid_ < 0) throw std::runtime_error("fork failed");
+    if (pid_ == 0) {
+      ::dup2(slave, 0), ::dup2(slave, 1), ::dup2(slave, 2);
+      if (slave > 2) ::close(slave);
+      exec_child(program, exec_time, report);
+    }
+    ::close(slave);
+  } else if (link == Link::pseudo_terminal) {
     pid_ = ::forkpty(&master_, nullptr, nullptr, &size);
     if (pid_ < 0) throw std::runtime_error("forkpty failed");
     if (pid_ == 0) exec_child(program, exec_time);
@@ -72,11 +144,12 @@ PtySession::PtySession(const ChildSpec& program, int rows, int columns, Link lin
       const int null = ::open("/dev/null", O_RDWR);
       ::dup2(null, 0), ::dup2(null, 1), ::dup2(null, 2);
       ::dup2(ends[1], door_socket_descriptor);  // inherited: dup2 leaves close-on-exec off
-      exec_child(program, exec_time);
+      exec_child(program, exec_time, report);
     }
     ::close(ends[1]);
     master_ = ends[0];
   }
+  pid_ = program_started(pid_, report, exec_time);
   ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
 }
 
@@ -193,7 +266,8 @@ ChildEnd PtySession::kill() {
 }
 
 ChildEnd run_with_input_file(const ChildSpec& program, const std::string& input_path) {
-  const pid_t pid = ::fork();
+  Report report = open_report();
+  pid_t pid = ::fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
     const int input = ::open(input_path.c_str(), O_RDONLY);
@@ -201,8 +275,9 @@ ChildEnd run_with_input_file(const ChildSpec& program, const std::string& input_
     if (input < 0 || null < 0) ::_exit(126);
     ::dup2(input, 0), ::dup2(null, 1), ::dup2(null, 2);
     ::setsid();  // no controlling terminal: nothing reaches the bench's own
-    exec_child(program, nullptr);
+    exec_child(program, nullptr, report);
   }
+  pid = program_started(pid, report, nullptr);
   bool reaped = false;
   return wait_for(pid, 0, reaped);
 }

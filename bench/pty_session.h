@@ -31,6 +31,12 @@ struct ChildEnd {
   long max_rss_kib = 0; // getrusage of the child
 };
 
+// From now on every program is started through `spawn_probe` (see
+// bench/spawn_probe.c), so that wait4's peak memory is the program's own and
+// not the harness's forked copy; this process becomes a subreaper to reap
+// it. Empty: forked and exec'd directly, as before.
+void start_through(const std::string& spawn_probe);
+
 // The descriptor a door's drop file names in a socket session.
 inline constexpr int door_socket_descriptor = 3;
 

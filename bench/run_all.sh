@@ -15,6 +15,7 @@ echo "== qevnet against reference programs (80x25 pty, TERM=xterm-256color, LANG
 "$build/bench/bench_table" --qevnet "$build/qevnet" \
   --ncurses-painter "$build/bench/ncurses_painter" --c-painter "$build/bench/c_painter" \
   --c-door "$build/bench/c_door" --c-lock-run "$build/bench/c_lock_run" \
+  --spawn-probe "$build/bench/spawn_probe" \
   --runs "${QEVNET_BENCH_RUNS:-21}" "${extra[@]}"
 
 echo
