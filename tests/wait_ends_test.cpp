@@ -350,6 +350,28 @@ INSTANTIATE_TEST_SUITE_P(WritableOrNot, TimeUpLine, testing::Bool(),
                            return std::string(info.param ? "saved" : "not_saved");
                          });
 
+// A door on a pty with `seconds_left` of time, the first field answered
+// "one": the start of the tests where something else than a key ends the run.
+struct DoorOnAPty {
+  std::unique_ptr<PtyProgram> program;
+  bool second_field = false;
+};
+std::unique_ptr<DoorOnAPty> door_at_the_second_field(TempDir& dir, long seconds_left) {
+  std::filesystem::copy_file(sample_form_path(), dir / "QEVNET.DAT");
+  write_file(dir / "DOOR.SYS", door_sys(seconds_left));
+  auto environment = program_environment();
+  environment.push_back("TERM=xterm");
+  auto started = std::make_unique<DoorOnAPty>();
+  started->program = std::make_unique<PtyProgram>(std::vector<std::string>{qevnet_binary().string(), "--door=DOOR.SYS"},
+                                                  environment, dir.path(), dir / "stderr.txt");
+  PtyProgram& program = *started->program;
+  if (!program.read_until("\x1b[4;10H", 5s)) return started;
+  program.type("one\r");
+  started->second_field = program.read_until("\x1b[6;10H", 5s);
+  return started;
+}
+
+
 // A caller who keeps sending cannot outlast the time left, and a break
 // followed by a flood ends at once.
 TEST(Flood, DoesNotDelayTheEnd) {
@@ -360,16 +382,11 @@ TEST(Flood, DoesNotDelayTheEnd) {
   for (const Case c : {Case{"time left", false}, Case{"a break, then a flood", true}}) {
     SCOPED_TRACE(c.what);
     TempDir dir;
-    std::filesystem::copy_file(sample_form_path(), dir / "QEVNET.DAT");
     constexpr long seconds_left = 3;
-    write_file(dir / "DOOR.SYS", door_sys(seconds_left));
-    auto environment = program_environment();
-    environment.push_back("TERM=xterm");
     const auto launched = Clock::now();
-    PtyProgram program({qevnet_binary().string(), "--door=DOOR.SYS"}, environment, dir.path(), dir / "stderr.txt");
-    ASSERT_TRUE(program.read_until("\x1b[4;10H", 5s)) << "no first field";
-    program.type("one\r");
-    ASSERT_TRUE(program.read_until("\x1b[6;10H", 5s));
+    const auto started = door_at_the_second_field(dir, seconds_left);
+    ASSERT_TRUE(started->second_field) << "no second field";
+    PtyProgram& program = *started->program;
     const auto flood_from = Clock::now();
     if (c.break_first) program.type("\x03");
     std::atomic<bool> stop{false};
@@ -403,16 +420,11 @@ TEST(Flood, DoesNotDelayTheEnd) {
 // the run within a second of its end, with the answers kept.
 TEST(StalledWrite, YieldsToTheTimeLeft) {
   TempDir dir;
-  std::filesystem::copy_file(sample_form_path(), dir / "QEVNET.DAT");
   constexpr long seconds_left = 4;
-  write_file(dir / "DOOR.SYS", door_sys(seconds_left));
-  auto environment = program_environment();
-  environment.push_back("TERM=xterm");
   const auto launched = Clock::now();
-  PtyProgram program({qevnet_binary().string(), "--door=DOOR.SYS"}, environment, dir.path(), dir / "stderr.txt");
-  ASSERT_TRUE(program.read_until("\x1b[4;10H", 5s)) << "no first field";
-  program.type("one\r");
-  ASSERT_TRUE(program.read_until("\x1b[6;10H", 5s));
+  const auto started = door_at_the_second_field(dir, seconds_left);
+  ASSERT_TRUE(started->second_field) << "no second field";
+  PtyProgram& program = *started->program;
   const auto seen = Clock::now();
   // Each resize redraws the whole screen; nobody reads any of it.
   for (int i = 0; i < 100; ++i) {
