@@ -50,7 +50,11 @@ BoundedRead read_file_within(const std::string& path, std::size_t limit) {
       break;
     }
     const std::size_t had = result.bytes.size();
-    const std::size_t room = std::min(chunk_bytes, limit + 1 - had);  // one past the limit tells
+    std::size_t room = std::min(chunk_bytes, limit + 1 - had);  // one past the limit tells
+    // A file's own size and one byte more to see its end, rather than a whole
+    // chunk cleared for a few bytes; one that grows meanwhile reads on in chunks.
+    const auto size = static_cast<std::uintmax_t>(status.st_size);
+    if (S_ISREG(status.st_mode) && had <= size) room = std::min<std::uintmax_t>(room, size + 1 - had);
     result.bytes.resize(had + room);
     const auto got = ::read(handle, result.bytes.data() + had, room);
     if (got < 0 && (errno == EINTR || (fifo && errno == EAGAIN))) {
