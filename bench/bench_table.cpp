@@ -376,7 +376,8 @@ void add_concurrent_rows(const Setup& setup, std::vector<TableRow>& rows, std::v
 
 // A door against a bare C door on the same socket: the time from exec to
 // the first key wait (the C door asks the size and sends the bytes qevnet
-// sent), and what each typed key costs (the C door echoing as qevnet does).
+// sent; the two take turns), and what each typed key costs (the C door
+// echoing as qevnet does).
 void add_door_reference_rows(const Setup& setup, const ChildSpec& door, const std::string& door_output,
                              std::optional<double> door_ms, std::vector<TableRow>& rows) {
   const std::string runs = " (median of " + std::to_string(setup.options.runs) + ")";
@@ -389,13 +390,19 @@ void add_door_reference_rows(const Setup& setup, const ChildSpec& door, const st
     }
     std::FILE* file = std::fopen(c_door.argv[1].c_str(), "wb");
     if (file) std::fwrite(paint.data(), 1, paint.size(), file), std::fclose(file);
-    std::vector<double> times;
+    // The two doors take turns, so that both see the same machine: timed
+    // one after the other, a change of load between them moved the ratio
+    // by more than its bound.
+    std::vector<double> ours, theirs;
     for (int run = 0; run < setup.options.runs; ++run) {
-      const auto paint_run = measure_first_paint(c_door, Link::door_socket);
-      if (!paint_run) break;
-      times.push_back(std::chrono::duration<double, std::milli>(paint_run->exec_to_wait).count());
+      const auto our_run = measure_first_paint(door, Link::door_socket);
+      const auto their_run = measure_first_paint(c_door, Link::door_socket);
+      if (!our_run || !their_run) break;
+      ours.push_back(std::chrono::duration<double, std::milli>(our_run->exec_to_wait).count());
+      theirs.push_back(std::chrono::duration<double, std::milli>(their_run->exec_to_wait).count());
     }
-    c_door_ms = median_of(times);
+    door_ms = median_of(ours);
+    c_door_ms = median_of(theirs);
   }
   rows.push_back(make_bound_row("6 door: time from exec to the first key wait" + runs, door_ms,
                                 "a bare C door sending the same bytes", c_door_ms, "ms", Goal::ratio_at_most, 1.10));
