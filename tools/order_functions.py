@@ -3,23 +3,32 @@
 
 A static program's code is paged in by the kernel in large pieces around
 each first touch, so how much of it is resident depends on where the code a
-run executes lies: scattered, every piece of the binary is touched before
-the first key wait. This runs a Release qevnet under callgrind, on a
-terminal and as a door, and lists the functions they execute in the order:
-start-up to the first key wait (terminal, then door), then typing and the
-end. The other processors' variants of the C library's string functions
-follow, so that a machine choosing another variant still finds it near.
+run executes lies: scattered, nearly every piece of the binary is touched
+before the first key wait. This runs a Release qevnet on a terminal and as a
+door, typing nine answers, and lists the functions executed: first those up
+to the first key wait, then those of typing and the end. Three looks find
+them:
+  - callgrind: every function the runs execute;
+  - the running program's own choices among the C library's variants of its
+    string functions (read from the slots the start-up fills), as callgrind's
+    simulated processor chooses others than the real one;
+  - with perf, the functions whose code the kernel had to page in on the
+    real processor, which catches what callgrind's runs took another way for.
+    Run the script again after a rebuild: each round finds what the last
+    one's layout left out.
+The other variants of those string functions follow, so that a machine
+choosing one of them still finds it near.
 
 Usage: tools/order_functions.py BUILD-DIR [OUTPUT]
   BUILD-DIR: a Release build (make bench builds one in build/bench).
   OUTPUT: default cmake/qevnet_function_order.txt in the source tree.
-Needs valgrind. A stale list costs only locality: functions it does not name
-are laid out after the ones it does.
+Needs valgrind; perf is used when it can record page faults. A stale list
+costs only locality: functions it does not name are laid out after it.
 """
+import bisect
 import fcntl
 import os
 import pty
-import re
 import select
 import shutil
 import socket
@@ -38,34 +47,22 @@ SIZE_ANSWER = b"\x1b[25;80R"
 CALLER_SOCKET = 3
 
 
-def callgrind(program, out, args):
-    return ["valgrind", "--tool=callgrind", "--demangle=no", "--dump-instr=no",
-            "--callgrind-out-file=" + out, program] + args
-
-
-def read_until_quiet(fd, quiet=1.5, limit=60.0, answer=None):
+def read_until_quiet(fd, quiet=1.5, limit=120.0, answer=None):
     """Reads what the program sends until it has been quiet for `quiet` s."""
-    seen = b""
     deadline = time.monotonic() + limit
     while time.monotonic() < deadline:
         ready, _, _ = select.select([fd], [], [], quiet)
         if not ready:
-            return seen
+            return
         try:
             chunk = os.read(fd, 65536)
         except OSError:
-            return seen
+            return
         if not chunk:
-            return seen
-        seen += chunk
+            return
         if answer and SIZE_QUESTION in chunk:
             answer()
     sys.exit("order_functions: the program did not settle within %d s" % limit)
-
-
-def dump_now(pid):
-    subprocess.run(["callgrind_control", "-d", str(pid)], check=True, stdout=subprocess.DEVNULL,
-                   stderr=subprocess.DEVNULL)
 
 
 def type_answers(write, fd, answer=None):
@@ -75,26 +72,25 @@ def type_answers(write, fd, answer=None):
     write(b"\r")  # a key for a closing text that waits for one
 
 
-def terminal_run(program, directory):
-    out = os.path.join(directory, "terminal.cg")
+def terminal_run(command, directory, at_first_wait):
+    """Runs COMMAND on a pseudo-terminal of 80x25; at_first_wait(pid) once painted."""
     pid, fd = pty.fork()
     if pid == 0:
         os.chdir(directory)
         os.environ["TERM"] = "xterm-256color"
         os.environ["LANG"] = "C.UTF-8"
-        os.execvp("valgrind", callgrind(program, out, []))
-    os.set_blocking(fd, True)
+        os.execvp(command[0], command)
     fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
-    read_until_quiet(fd, limit=120)
-    dump_now(pid)
+    read_until_quiet(fd)
+    at_first_wait(pid)
     type_answers(lambda b: os.write(fd, b), fd)
     read_until_quiet(fd, quiet=1.0)
     os.waitpid(pid, 0)
-    return out
+    os.close(fd)
 
 
-def door_run(program, directory):
-    out = os.path.join(directory, "door.cg")
+def door_run(command, directory, at_first_wait):
+    """Runs COMMAND + --door as a board's door on a socket; at_first_wait(pid) once painted."""
     drop_file = os.path.join(directory, "door32.sys")
     with open(drop_file, "w", newline="") as f:
         f.write("2\r\n%d\r\n38400\r\nOrder Board\r\n1\r\nOrder Caller\r\norder\r\n100\r\n60\r\n1\r\n1\r\n"
@@ -107,84 +103,154 @@ def door_run(program, directory):
     second.close()
     os.dup2(theirs, CALLER_SOCKET, inheritable=True)
     os.close(theirs)
-    child = subprocess.Popen(callgrind(program, out, ["--door", drop_file]), cwd=directory,
-                             pass_fds=(CALLER_SOCKET,), stdin=subprocess.DEVNULL,
-                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    child = subprocess.Popen(command + ["--door", drop_file], cwd=directory, pass_fds=(CALLER_SOCKET,),
+                             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(CALLER_SOCKET)
     fd = ours.fileno()
-    read_until_quiet(fd, limit=120, answer=lambda: ours.sendall(SIZE_ANSWER))
-    dump_now(child.pid)
+    read_until_quiet(fd, answer=lambda: ours.sendall(SIZE_ANSWER))
+    at_first_wait(child.pid)
     type_answers(ours.sendall, fd)
     read_until_quiet(fd, quiet=1.0)
     ours.close()
     child.wait(timeout=60)
-    return out
 
 
-def functions_in(path):
-    """Function names of a callgrind file with cost, in the order they appear."""
-    names, order = {}, []
+class Functions:
+    """The program's functions by address, for naming the code an address lies in."""
+
+    def __init__(self, program):
+        text = subprocess.run(["nm", "--defined-only", "-n", program], check=True, capture_output=True,
+                              text=True).stdout
+        self.starts, self.names, self.ifuncs, self.code = [], [], set(), set()
+        for line in text.splitlines():
+            fields = line.split()
+            if len(fields) != 3 or fields[1] not in "tTwWi":
+                continue
+            address, kind, name = int(fields[0], 16), fields[1], fields[2]
+            if kind == "i":
+                self.ifuncs.add(name)  # its resolver runs when the program starts
+            self.code.add(name)
+            if self.starts and self.starts[-1] == address:
+                continue  # an alias: the first name stands for the code
+            self.starts.append(address)
+            self.names.append(name)
+
+    def containing(self, address):
+        at = bisect.bisect_right(self.starts, address) - 1
+        return self.names[at] if at >= 0 else None
+
+    def naming(self, addresses):
+        listed = []
+        for address in addresses:
+            name = self.containing(address)
+            if name and name not in listed:
+                listed.append(name)
+        return listed
+
+
+def executed_addresses(path):
+    """Addresses of the instructions a callgrind file counts, in the order they appear."""
+    seen, order, last = set(), [], 0
     for line in open(path, errors="replace"):
-        match = re.match(r"^(c?fn)=\((\d+)\)(?: (.*))?$", line.rstrip("\n"))
-        if not match:
+        if line.startswith("calls="):
+            fields = line.split()
+            if len(fields) > 1 and fields[1].startswith("0x"):
+                order.append(int(fields[1], 16))  # the callee's entry
             continue
-        kind, number, name = match.groups()
-        if name:
-            names[number] = name
-        if kind == "fn" and number in names and names[number] not in order:
-            order.append(names[number])
+        head = line.split(" ", 1)[0]
+        if head.startswith("0x"):
+            last = int(head, 16)
+        elif head[:1] in "+-" and head[1:].isdigit():
+            last += int(head)
+        elif head != "*":
+            continue
+        if last not in seen:
+            seen.add(last)
+            order.append(last)
     return order
 
 
-def parts(path):
-    """The start-up dump (PATH.1) first, then the rest of the run (PATH)."""
-    return functions_in(path + ".1") + functions_in(path)
+def callgrind_look(program, directory, functions):
+    """(start-up, the rest) as callgrind sees them, terminal run first."""
+    start, rest = [], []
+    for name, run in (("terminal", terminal_run), ("door", door_run)):
+        out = os.path.join(directory, name + ".cg")
+        command = ["valgrind", "--tool=callgrind", "--dump-instr=yes", "--callgrind-out-file=" + out, program]
+        dump = lambda pid: subprocess.run(["callgrind_control", "-d", str(pid)], check=True,
+                                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        run(command, directory, dump)
+        start += functions.naming(executed_addresses(out + ".1"))
+        rest += functions.naming(executed_addresses(out))
+    return start, rest
 
 
-def symbols(program):
-    text = subprocess.run(["nm", "--defined-only", program], check=True, capture_output=True,
-                          text=True).stdout
-    code, ifuncs = set(), set()
-    for line in text.splitlines():
-        fields = line.split()
-        if len(fields) != 3:
-            continue
-        if fields[1] in "tTwW":
-            code.add(fields[2])
-        elif fields[1] == "i":
-            ifuncs.add(fields[2])
-    return code, ifuncs
+def irelative_slots(program):
+    text = subprocess.run(["readelf", "-rW", program], check=True, capture_output=True, text=True).stdout
+    return [int(line.split()[0], 16) for line in text.splitlines() if "R_X86_64_IRELATIVE" in line]
+
+
+def chosen_variants(program, directory, functions):
+    """The string-function variants the real processor runs, from the filled slots."""
+    slots = irelative_slots(program)
+    chosen = []
+
+    def read_slots(pid):
+        with open("/proc/%d/mem" % pid, "rb") as memory:
+            for slot in slots:
+                memory.seek(slot)
+                chosen.append(struct.unpack("<Q", memory.read(8))[0])
+
+    door_run([program], directory, read_slots)
+    return functions.naming(chosen)
+
+
+def page_fault_look(program, directory, functions):
+    """Functions whose code was paged in on the real processor, or [] without perf."""
+    if not shutil.which("perf"):
+        return []
+    found = []
+    for name, run in (("terminal", terminal_run), ("door", door_run)):
+        data = os.path.join(directory, name + ".perf")
+        command = ["perf", "record", "-q", "-e", "page-faults", "-c", "1", "-d", "-o", data, program]
+        run(command, directory, lambda pid: None)
+        script = subprocess.run(["perf", "script", "-i", data, "-F", "ip,addr"], capture_output=True, text=True)
+        if script.returncode != 0:
+            return []
+        for line in script.stdout.splitlines():
+            fields = line.split()
+            # A fault on fetching an instruction: the address is the instruction's own.
+            if len(fields) == 2 and fields[0] == fields[1]:
+                found.append(int(fields[0], 16))
+    return functions.naming(found)
 
 
 def main():
     if len(sys.argv) not in (2, 3):
         sys.exit(__doc__)
-    build = sys.argv[1]
     output = sys.argv[2] if len(sys.argv) == 3 else os.path.join(SOURCE_DIR, "cmake",
                                                                  "qevnet_function_order.txt")
-    program = os.path.abspath(os.path.join(build, "qevnet"))
+    program = os.path.abspath(os.path.join(sys.argv[1], "qevnet"))
     if not shutil.which("valgrind"):
         sys.exit("order_functions: needs valgrind")
-    code, ifuncs = symbols(program)
+    functions = Functions(program)
     with tempfile.TemporaryDirectory() as directory:
         shutil.copy(FORM, os.path.join(directory, "QEVNET.DAT"))
-        terminal = terminal_run(program, directory)
-        door = door_run(program, directory)
-        start = functions_in(terminal + ".1") + functions_in(door + ".1")
-        rest = functions_in(terminal) + functions_in(door)
+        start, rest = callgrind_look(program, directory, functions)
+        chosen = chosen_variants(program, directory, functions)
+        faulted = page_fault_look(program, directory, functions)
     listed = []
-    for name in start + rest:
-        if name in code and name not in listed:
+    for name in start + chosen + faulted + rest:
+        if name in functions.code and name not in listed:
             listed.append(name)
     variants = []
-    for ifunc in sorted(ifuncs):
-        family = sorted(s for s in code if s.startswith("__" + ifunc + "_"))
+    for ifunc in sorted(functions.ifuncs):
+        family = sorted(s for s in functions.code if s.startswith("__" + ifunc + "_"))
         if any(s in listed for s in family):
             variants += [s for s in family if s not in listed and s not in variants]
     with open(output, "w") as f:
         f.write("\n".join(listed + variants) + "\n")
-    print("order_functions: %d functions run, %d variants after them -> %s"
-          % (len(listed), len(variants), os.path.relpath(output, SOURCE_DIR)))
+    print("order_functions: %d functions run (%d chosen variants, %d paged in), %d other variants after them -> %s"
+          % (len(listed), len(chosen), len(faulted), len(variants), os.path.relpath(output, SOURCE_DIR)))
 
 
 if __name__ == "__main__":
