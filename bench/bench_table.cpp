@@ -406,17 +406,32 @@ void add_door_reference_rows(const Setup& setup, const ChildSpec& door, const st
   }
   rows.push_back(make_bound_row("6 door: time from exec to the first key wait" + runs, door_ms,
                                 "a bare C door sending the same bytes", c_door_ms, "ms", Goal::ratio_at_most, 1.10));
+  // One sample of 400 keys moves with the machine's load: the median of
+  // several, the two doors taking turns so that both see the same load.
   constexpr int pairs = 200;
-  const auto ours = measure_key_cost(door, Link::door_socket, pairs);
-  std::optional<KeyCost> echo;
+  constexpr int samples = 5;
   ChildSpec echo_door = c_door;
   echo_door.argv.push_back("--echo");
-  if (usable(setup.options.c_door)) echo = measure_key_cost(echo_door, Link::door_socket, pairs);
-  const auto cpu = [](const KeyCost& cost) { return cost.cpu_us_per_key; };
-  rows.push_back(make_bound_row("6 door: processor time per typed key (" + std::to_string(2 * pairs) +
-                                    " keys: a character, then Backspace)",
-                                value_of(ours, cpu), "a C echo door", value_of(echo, cpu), "us",
-                                Goal::ratio_at_most, 1.10));
+  std::vector<double> ours_us, echo_us;
+  for (int sample = 0; sample < samples; ++sample) {
+    if (const auto cost = measure_key_cost(door, Link::door_socket, pairs)) ours_us.push_back(cost->cpu_us_per_key);
+    if (!usable(setup.options.c_door)) continue;
+    if (const auto cost = measure_key_cost(echo_door, Link::door_socket, pairs)) echo_us.push_back(cost->cpu_us_per_key);
+  }
+  const auto keys = std::to_string(2 * pairs) + " keys: a character, then Backspace";
+  rows.push_back(make_bound_row("6 door: processor time per typed key (" + keys + "; median of " +
+                                    std::to_string(samples) + ")",
+                                median_of(ours_us), "a C echo door", median_of(echo_us), "us", Goal::ratio_at_most,
+                                1.10));
+  if (usable(setup.options.valgrind)) {
+    const std::string profile = setup.scratch + "/keys-callgrind.out";
+    const auto ours = measure_key_instructions(setup.options.valgrind, door, Link::door_socket, pairs, profile);
+    const auto echo = usable(setup.options.c_door) ? measure_key_instructions(setup.options.valgrind, echo_door,
+                                                                              Link::door_socket, pairs, profile)
+                                                   : std::nullopt;
+    rows.push_back(make_row("6 door: user-space instructions per typed key (callgrind, " + keys + ")", ours,
+                            "a C echo door", echo, "", Goal::shown));
+  }
   if (!usable(setup.options.strace)) return;
   const auto traced = measure_key_cost(door, Link::door_socket, pairs / 4, setup.options.strace);
   const auto traced_echo =

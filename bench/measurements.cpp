@@ -2,6 +2,8 @@
 
 #include <sys/wait.h>
 
+#include <dirent.h>
+
 #include <signal.h>
 #include <unistd.h>
 
@@ -78,12 +80,24 @@ std::optional<ChildEnd> drive_to_end(const ChildSpec& program, const std::vector
 
 namespace {
 
-// The processor time the process has used, in nanoseconds.
+// The processor time, user and system together, that the process's
+// threads have used: the scheduler's count, in nanoseconds, which can be
+// read while the program runs (wait4's only once it has ended).
 std::optional<long long> cpu_ns(pid_t pid) {
-  std::ifstream file("/proc/" + std::to_string(pid) + "/schedstat");
-  long long ns = -1;
-  if (!(file >> ns) || ns < 0) return std::nullopt;
-  return ns;
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  DIR* directory = ::opendir(tasks.c_str());
+  if (!directory) return std::nullopt;
+  long long total = 0;
+  bool any = false;
+  while (const dirent* entry = ::readdir(directory)) {
+    if (entry->d_name[0] == '.') continue;
+    std::ifstream file(tasks + "/" + entry->d_name + "/schedstat");
+    long long ns = -1;
+    if (file >> ns && ns >= 0) total += ns, any = true;
+  }
+  ::closedir(directory);
+  if (!any) return std::nullopt;
+  return total;
 }
 
 // Reads until `count` more bytes have come, for up to a second.
@@ -125,14 +139,38 @@ std::size_t poll_lines_in(const std::string& path) {
 
 }  // namespace
 
+namespace {
+
+// Brings a program to its first field with the field's colour set: the
+// first key also sets the text's colour, so it and its Backspace are typed
+// before anything is counted.
+bool ready_to_type(PtySession& session, Slowness slowness) {
+  if (!session.read_until_waiting(slowness.quiet, slowness.limit).waiting) return false;
+  for (const char* key : {"a", "\x7f"}) {
+    session.send(key);
+    if (!session.read_until_waiting(slowness.quiet, slowness.limit).waiting) return false;
+  }
+  return true;
+}
+
+// A character and a Backspace, `pairs` times, each sent once the echo of
+// the one before has come back; false when an echo did not come.
+bool type_pairs(PtySession& session, int pairs) {
+  bool echoed = true;
+  for (int i = 0; i < pairs && echoed; ++i) {
+    session.send("a");
+    echoed = read_echo(session, 1);
+    session.send("\x7f");
+    echoed = echoed && read_echo(session, 3);
+  }
+  return echoed;
+}
+
+}  // namespace
+
 std::optional<KeyCost> measure_key_cost(const ChildSpec& program, Link link, int pairs, const std::string& strace) {
   PtySession session(program, terminal_rows, terminal_columns, link);
-  if (!session.read_until_waiting(native_speed.quiet, native_speed.limit).waiting) return std::nullopt;
-  // The first key also sets the text's colour; it is not counted.
-  session.send("a");
-  if (!session.read_until_waiting(native_speed.quiet, native_speed.limit).waiting) return std::nullopt;
-  session.send("\x7f");
-  if (!session.read_until_waiting(native_speed.quiet, native_speed.limit).waiting) return std::nullopt;
+  if (!ready_to_type(session, native_speed)) return std::nullopt;
   pid_t tracer = -1;
   std::string trace_file;
   if (!strace.empty()) {
@@ -154,13 +192,7 @@ std::optional<KeyCost> measure_key_cost(const ChildSpec& program, Link link, int
   const std::size_t lines_before = trace_file.empty() ? 0 : lines_in(trace_file);
   const std::size_t polls_before = trace_file.empty() ? 0 : poll_lines_in(trace_file);
   const auto before = cpu_ns(session.pid());
-  bool echoed = true;
-  for (int i = 0; i < pairs && echoed; ++i) {
-    session.send("a");
-    echoed = read_echo(session, 1);
-    session.send("\x7f");
-    echoed = echoed && read_echo(session, 3);
-  }
+  const bool echoed = type_pairs(session, pairs);
   const auto after = cpu_ns(session.pid());
   std::optional<KeyCost> cost;
   if (echoed && before && after) {
@@ -179,6 +211,26 @@ std::optional<KeyCost> measure_key_cost(const ChildSpec& program, Link link, int
     ::unlink(trace_file.c_str());
   }
   return cost;
+}
+
+std::optional<double> measure_key_instructions(const std::string& valgrind, const ChildSpec& program, Link link,
+                                               int pairs, const std::string& profile) {
+  std::optional<long long> totals[2];
+  for (int run = 0; run < 2; ++run) {
+    {
+      PtySession session(under_callgrind(valgrind, program, profile), terminal_rows, terminal_columns, link);
+      if (!ready_to_type(session, under_valgrind)) return std::nullopt;
+      if (run == 1 && !type_pairs(session, pairs)) return std::nullopt;
+      // Ended the same way in both runs, so that only the keys differ.
+      ::kill(session.pid(), SIGTERM);
+      session.finish(under_valgrind.limit);
+    }
+    totals[run] = read_callgrind_total(profile);
+    ::unlink(profile.c_str());
+    ::unlink((profile + ".log").c_str());
+    if (!totals[run]) return std::nullopt;
+  }
+  return static_cast<double>(*totals[1] - *totals[0]) / (2.0 * pairs);
 }
 
 ChildSpec under_callgrind(const std::string& valgrind, const ChildSpec& program, const std::string& profile) {

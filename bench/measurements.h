@@ -55,10 +55,10 @@ std::optional<Typing> measure_typing(const ChildSpec& program, const std::string
 
 // What typing costs a program waiting at its first field: `pairs` times a
 // character and a Backspace (0x7F), each sent once the echo of the one
-// before has come back. Processor time per key (from /proc/<pid>/schedstat,
-// in microseconds) and, with `strace` given, the system calls per key and
-// the poll-family calls among them, counted by strace attached to the
-// program after its first paint.
+// before has come back. Processor time per key, user and system together
+// (from /proc/<pid>/task/*/schedstat, in microseconds) and, with `strace`
+// given, the system calls per key and the poll-family calls among them,
+// counted by strace attached to the program after its first paint.
 struct KeyCost {
   double cpu_us_per_key = 0;
   std::optional<double> syscalls_per_key;
@@ -82,5 +82,12 @@ std::optional<ChildEnd> drive_to_end(const ChildSpec& program, const std::vector
 ChildSpec under_callgrind(const std::string& valgrind, const ChildSpec& program, const std::string& profile);
 // The total instruction count of a callgrind profile.
 std::optional<long long> read_callgrind_total(const std::string& profile);
+
+// The instructions a typed key costs in user space, under callgrind: two
+// runs brought to their first field and ended alike, one of them typing
+// `pairs` times a character and a Backspace in between; their difference
+// per key. `profile` is a scratch file for callgrind's output.
+std::optional<double> measure_key_instructions(const std::string& valgrind, const ChildSpec& program, Link link,
+                                               int pairs, const std::string& profile);
 
 }  // namespace qevnet::bench

@@ -1,6 +1,8 @@
 #include "codec/terminal_renderer.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 
 #include "codec/terminal_glyphs.h"
 
@@ -17,22 +19,36 @@ constexpr const char* autowrap_on = "\x1b[?7h";
 // Moving left by BS costs a byte a column; CSI n D three and the digits.
 constexpr int longest_backspace_move = 3;
 
+// The columns begin..end-1 of a row whose cells may differ from what the
+// terminal shows; none when end is 0.
+struct ColumnSpan {
+  int begin = 0;
+  int end = 0;
+  void take(int column) {  // columns come in order
+    if (end == 0) begin = column;
+    end = column + 1;
+  }
+};
+
 // The picture that one render leaves on the terminal.
 struct Frame {
-  // Starts from what the terminal shows: a row that did not change is then
-  // there already, and the cells are copied whole, not built one by one.
-  explicit Frame(const std::array<ShownCell, base::screen_rows * base::screen_columns>& shown) : cells(shown) {}
-
   int rows = 0;  // the part of the picture that fits: terminal rows 1..rows,
   int columns = 0;  // columns 1..columns
   int row_offset = 0;
-  std::array<ShownCell, base::screen_rows * base::screen_columns> cells;
+  const ShownCells& cells;  // within rows and columns; the rest is never looked at
   std::optional<TerminalPosition> cursor;  // none: hidden
   bool half_block = false;
   TerminalPosition cursor_position;  // also when hidden
-  // Rows whose model cells may differ from what the last render sent: the
-  // others are known to show on the terminal already.
-  std::array<bool, base::screen_rows> changed_rows{};
+  // By terminal row: the cells whose model cells may differ from what the
+  // last render sent; the others are known to show on the terminal already.
+  std::array<ColumnSpan, base::screen_rows> changed{};
+  int first_changed_row = 0;  // the rows with such cells; none when last is 0
+  int last_changed_row = 0;
+  void take(int row, int column) {
+    changed[static_cast<std::size_t>(row - 1)].take(column);
+    if (first_changed_row == 0) first_changed_row = row;
+    last_changed_row = row;  // rows come in order
+  }
 };
 
 int index_of(TerminalPosition at) { return (at.row - 1) * base::screen_columns + (at.column - 1); }
@@ -50,68 +66,92 @@ int row_offset(int shown_rows, int cursor_row) {
   return std::max(0, std::clamp(cursor_row, 1, base::screen_rows) - shown_rows);
 }
 
-// `last`: the model cells of the last render, when the terminal shows them
-// in the same rows: a row that is the same there is taken from `shown`.
-Frame make_frame(std::span<const std::uint8_t, base::cell_memory_bytes> cells, const CursorView& cursor,
-                 int terminal_rows, int terminal_columns, Charset charset, const TerminalState& shown,
-                 const std::uint8_t* last) {
-  Frame frame(shown.cells);
-  frame.rows = std::min(terminal_rows, base::screen_rows);
-  frame.columns = std::min(terminal_columns, base::screen_columns);
-  const int row = std::clamp(cursor.row, 1, base::screen_rows);
-  const int column = std::clamp(cursor.column, 1, base::screen_columns);
-  frame.row_offset = row_offset(frame.rows, cursor.row);
-  const bool same_rows = last != nullptr && shown.content_known && shown.row_offset == frame.row_offset;
-  constexpr std::size_t row_bytes = base::screen_columns * 2;
-  for (int r = 1; r <= frame.rows; ++r) {
-    const std::size_t start = static_cast<std::size_t>(r - 1 + frame.row_offset) * row_bytes;
-    if (same_rows && std::equal(cells.begin() + start, cells.begin() + start + row_bytes, last + start)) continue;
-    frame.changed_rows[static_cast<std::size_t>(r - 1)] = true;
-    for (int c = 1; c <= frame.columns; ++c) {
-      const std::size_t model = ((r - 1 + frame.row_offset) * base::screen_columns + (c - 1)) * 2;
-      frame.cells[index_of({r, c})] = shown_cell(cells[model], cells[model + 1], charset);
-    }
-  }
-  frame.cursor_position = {row - frame.row_offset, std::min(column, frame.columns)};
-  if (cursor.visible) frame.cursor = frame.cursor_position;
-  frame.half_block = cursor.half_block;
-  return frame;
+int digits(int n) {
+  int count = 1;
+  for (; n >= 10; n /= 10) ++count;
+  return count;
 }
 
-std::string count_parameter(int n) { return n == 1 ? std::string() : std::to_string(n); }
-
-std::string absolute_move(TerminalPosition to) {
-  if (to.column == 1) return "\x1b[" + count_parameter(to.row) + "H";
-  return "\x1b[" + std::to_string(to.row) + ';' + std::to_string(to.column) + 'H';
+void append_number(std::string& out, int n) {
+  char text[12];
+  int length = 0;
+  do {
+    text[length++] = static_cast<char>('0' + n % 10);
+    n /= 10;
+  } while (n > 0);
+  while (length > 0) out += text[--length];
 }
 
-std::string relative_move(TerminalPosition from, TerminalPosition to, bool backspace_moves) {
-  std::string move;
-  if (to.row < from.row) move += "\x1b[" + count_parameter(from.row - to.row) + 'A';
-  if (to.row > from.row) move += "\x1b[" + count_parameter(to.row - from.row) + 'B';
-  if (to.column > from.column) move += "\x1b[" + count_parameter(to.column - from.column) + 'C';
+// A count of 1 goes without its parameter.
+std::size_t count_size(int n) { return n == 1 ? 0 : static_cast<std::size_t>(digits(n)); }
+
+void append_count_move(std::string& out, int n, char final_byte) {
+  out += "\x1b[";
+  if (n != 1) append_number(out, n);
+  out += final_byte;
+}
+
+std::size_t absolute_move_size(TerminalPosition to) {
+  if (to.column == 1) return 3 + count_size(to.row);
+  return 4 + static_cast<std::size_t>(digits(to.row) + digits(to.column));
+}
+
+void append_absolute_move(std::string& out, TerminalPosition to) {
+  if (to.column == 1) return append_count_move(out, to.row, 'H');
+  out += "\x1b[";
+  append_number(out, to.row);
+  out += ';';
+  append_number(out, to.column);
+  out += 'H';
+}
+
+bool left_by_backspace(int left, bool backspace_moves) {
+  return backspace_moves && left <= longest_backspace_move;
+}
+
+std::size_t relative_move_size(TerminalPosition from, TerminalPosition to, bool backspace_moves) {
+  std::size_t size = 0;
+  if (to.row != from.row) size += 3 + count_size(std::abs(to.row - from.row));
+  if (to.column > from.column) size += 3 + count_size(to.column - from.column);
   const int left = from.column - to.column;
-  if (left > 0 && backspace_moves && left <= longest_backspace_move) {
-    move.append(static_cast<std::size_t>(left), '\b');
-  } else if (left > 0) {
-    move += "\x1b[" + count_parameter(left) + 'D';
-  }
-  return move;
+  if (left > 0) size += left_by_backspace(left, backspace_moves) ? left : 3 + count_size(left);
+  return size;
 }
 
-// The shortest move; empty when the cursor is already there.
-std::string cursor_move(std::optional<TerminalPosition> from, TerminalPosition to, bool backspace_moves) {
-  if (from == to) return {};
-  std::string absolute = absolute_move(to);
+void append_relative_move(std::string& out, TerminalPosition from, TerminalPosition to, bool backspace_moves) {
+  if (to.row < from.row) append_count_move(out, from.row - to.row, 'A');
+  if (to.row > from.row) append_count_move(out, to.row - from.row, 'B');
+  if (to.column > from.column) append_count_move(out, to.column - from.column, 'C');
+  const int left = from.column - to.column;
+  if (left > 0 && left_by_backspace(left, backspace_moves)) {
+    out.append(static_cast<std::size_t>(left), '\b');
+  } else if (left > 0) {
+    append_count_move(out, left, 'D');
+  }
+}
+
+// The shortest move: its size, and the move appended; nothing when the
+// cursor is already there.
+std::size_t cursor_move_size(std::optional<TerminalPosition> from, TerminalPosition to, bool backspace_moves) {
+  if (from == to) return 0;
+  const std::size_t absolute = absolute_move_size(to);
   if (!from) return absolute;
-  std::string relative = relative_move(*from, to, backspace_moves);
-  return relative.size() < absolute.size() ? relative : absolute;
+  return std::min(relative_move_size(*from, to, backspace_moves), absolute);
+}
+
+void append_cursor_move(std::string& out, std::optional<TerminalPosition> from, TerminalPosition to,
+                        bool backspace_moves) {
+  if (from == to) return;
+  if (from && relative_move_size(*from, to, backspace_moves) < absolute_move_size(to)) {
+    return append_relative_move(out, *from, to, backspace_moves);
+  }
+  append_absolute_move(out, to);
 }
 
 // One way of bringing the terminal up to date: the bytes so far and what the
 // terminal shows after them.
 struct Update {
-  TerminalState state;
+  TerminalState& state;  // brought along as the bytes are written
   std::string bytes;
   int cells_changed = 0;  // not counting unchanged cells sent again
   bool erased = false;
@@ -139,9 +179,12 @@ class UpdateWriter {
 
   // Writes every cell of `frame` that the terminal does not show yet.
   void write_changes(const Frame& frame) {
-    for (int r = 1; r <= frame.rows; ++r) {
-      if (!update_.erased && !frame.changed_rows[static_cast<std::size_t>(r - 1)]) continue;
-      for (int c = 1; c <= frame.columns; ++c) {
+    const int first_row = update_.erased ? 1 : frame.first_changed_row;
+    const int last_row = update_.erased ? frame.rows : frame.last_changed_row;
+    for (int r = first_row; r >= 1 && r <= last_row; ++r) {
+      ColumnSpan columns{1, frame.columns + 1};
+      if (!update_.erased) columns = frame.changed[static_cast<std::size_t>(r - 1)];
+      for (int c = columns.begin; c < columns.end; ++c) {
         const TerminalPosition at{r, c};
         const ShownCell cell = frame.cells[index_of(at)];
         if (update_.state.cells[index_of(at)] == cell) continue;
@@ -156,7 +199,7 @@ class UpdateWriter {
     if (!frame.cursor) return;
     if (update_.state.cursor != frame.cursor) {
       // From a pending wrap only an absolute move is sure to land.
-      update_.bytes += cursor_move(update_.state.cursor, *frame.cursor, profile_.backspace_moves);
+      append_cursor_move(update_.bytes, update_.state.cursor, *frame.cursor, profile_.backspace_moves);
       set_cursor(*frame.cursor);
     }
     if (update_.state.half_block != frame.half_block && profile_.cursor_shapes) {
@@ -195,16 +238,16 @@ class UpdateWriter {
     // row by itself; the bottom-right cell is written with autowrap off,
     // from a known place.
     if (!from && update_.state.wrap_to == at && !bottom_right(at)) return;
-    const std::string move = cursor_move(from, at, profile_.backspace_moves);
     if (from && from->row == at.row && from->column < at.column &&
         at.column - from->column <= longest_resent_run &&
-        resend_cost(frame, *from, at) < move.size() + sgr_cost(update_.state.sgr, frame, at)) {
+        resend_cost(frame, *from, at) <
+            cursor_move_size(from, at, profile_.backspace_moves) + sgr_cost(update_.state.sgr, frame, at)) {
       for (TerminalPosition p = *from; p.column < at.column; ++p.column) {
         write_cell(frame, p, frame.cells[index_of(p)]);
       }
       return;
     }
-    update_.bytes += move;
+    append_cursor_move(update_.bytes, from, at, profile_.backspace_moves);
     set_cursor(at);
   }
 
@@ -310,11 +353,13 @@ std::uint8_t most_common_blank_background(const Frame& frame) {
   return static_cast<std::uint8_t>(std::max_element(count.begin(), count.end()) - count.begin());
 }
 
-// The whole output of one render done one way: erasing first in a given
-// background, or not.
-Update make_update(const TerminalState& shown, const Frame& frame, const TerminalProfile& profile,
-                   int terminal_rows, int terminal_columns, std::optional<std::uint8_t> erase_background) {
-  Update update{shown, {}, 0, false, false};
+// The whole output of one render done one way, erasing first in a given
+// background or not, written into `state`: what the terminal showed before,
+// and after it what the terminal shows then.
+Update make_update(TerminalState& state, const Frame& frame, const TerminalProfile& profile, int terminal_rows,
+                   int terminal_columns, std::optional<std::uint8_t> erase_background) {
+  const std::optional<bool> was_visible = state.cursor_visible;
+  Update update{state, {}, 0, false, false};
   UpdateWriter writer(update, profile, terminal_rows, terminal_columns);
   if (erase_background) writer.erase(*erase_background);
   update.state.row_offset = frame.row_offset;
@@ -322,13 +367,89 @@ Update make_update(const TerminalState& shown, const Frame& frame, const Termina
   // Typing, erasing and moving along the cursor's own row show the cursor
   // moving as it would anyway; anything else is drawn with it hidden.
   const bool jumps = update.erased || (update.cells_changed > 0 && update.cursor_jumps);
-  const bool hide_first = shown.cursor_visible != false && (!frame.cursor || jumps);
+  const bool hide_first = was_visible != false && (!frame.cursor || jumps);
   if (hide_first) {
     update.bytes.insert(0, hide_cursor);
     update.state.cursor_visible = false;
   }
   writer.place_cursor(frame);
   return update;
+}
+
+// Takes the cells of one model row into `picture` as terminal row `r`:
+// every cell, or those that differ from `before`, marking them in `frame`.
+void take_row(const std::uint8_t* now, const std::uint8_t* before, bool all, int r, Charset charset,
+              ShownCells& picture, Frame& frame) {
+  if (all) {
+    for (int c = 1; c <= frame.columns; ++c) {
+      picture[index_of({r, c})] = shown_cell(now[(c - 1) * 2], now[(c - 1) * 2 + 1], charset);
+      frame.take(r, c);
+    }
+    return;
+  }
+  // Four cells at a time: a typed key changes one.
+  constexpr int cells_a_word = 4;
+  for (int first = 1; first <= frame.columns; first += cells_a_word) {
+    std::uint64_t word_now, word_before;
+    std::memcpy(&word_now, now + (first - 1) * 2, sizeof word_now);
+    std::memcpy(&word_before, before + (first - 1) * 2, sizeof word_before);
+    if (word_now == word_before) continue;
+    for (int c = first; c < first + cells_a_word && c <= frame.columns; ++c) {
+      const std::size_t at = static_cast<std::size_t>(c - 1) * 2;
+      if (now[at] == before[at] && now[at + 1] == before[at + 1]) continue;
+      picture[index_of({r, c})] = shown_cell(now[at], now[at + 1], charset);
+      frame.take(r, c);
+    }
+  }
+}
+
+// Brings `picture` (the shown form of `last`, by terminal row from the
+// frame's row offset) and `last` up to `cells`, and marks in `frame` the
+// cells that changed; with `all` every cell of the frame is taken anew.
+// True when any model cell changed, shown or not.
+bool take_changes(std::span<const std::uint8_t, base::cell_memory_bytes> cells, bool all, Charset charset,
+                  base::CellMemory& last, ShownCells& picture, Frame& frame) {
+  constexpr std::size_t row_bytes = base::screen_columns * 2;
+  constexpr int rows_a_block = 5;  // unchanged blocks of rows are passed over in one comparison
+  static_assert(base::screen_rows % rows_a_block == 0);
+  constexpr std::size_t block_bytes = rows_a_block * row_bytes;
+  bool any = false;
+  for (int block = 0; block < base::screen_rows / rows_a_block; ++block) {
+    const std::size_t block_start = static_cast<std::size_t>(block) * block_bytes;
+    if (!all && std::memcmp(cells.data() + block_start, last.data() + block_start, block_bytes) == 0) continue;
+    for (int model_row = block * rows_a_block; model_row < (block + 1) * rows_a_block; ++model_row) {
+      const std::size_t start = static_cast<std::size_t>(model_row) * row_bytes;
+      const std::uint8_t* now = cells.data() + start;
+      std::uint8_t* before = last.data() + start;
+      if (!all && std::memcmp(now, before, row_bytes) == 0) continue;
+      any = true;
+      const int r = model_row + 1 - frame.row_offset;  // its terminal row
+      if (r >= 1 && r <= frame.rows) take_row(now, before, all, r, charset, picture, frame);
+      std::memcpy(before, now, row_bytes);
+    }
+  }
+  return any;
+}
+
+// The ways that erase first, in black and in the main background, where
+// the one way taken (`bytes` and `state`) may be longer: the shortest of
+// them replaces it. `before`: what the terminal showed, but its cells.
+void take_shorter_erase(TerminalState& state, std::string& bytes, const TerminalModes& before, bool rows_kept,
+                        const Frame& frame, const TerminalProfile& profile, int terminal_rows,
+                        int terminal_columns) {
+  TerminalState scratch;
+  auto consider = [&](std::uint8_t erase_background) {
+    static_cast<TerminalModes&>(scratch) = before;  // an erase sets every cell
+    Update candidate = make_update(scratch, frame, profile, terminal_rows, terminal_columns, erase_background);
+    if (candidate.bytes.size() < bytes.size()) bytes = std::move(candidate.bytes), state = scratch;
+  };
+  // Black, so that a larger terminal shows black around the picture; a
+  // terminal no larger than the picture may be erased in its main colour.
+  if (rows_kept) consider(0);
+  const std::uint8_t main_background = most_common_blank_background(frame);
+  if (terminal_rows <= base::screen_rows && terminal_columns <= base::screen_columns && main_background != 0) {
+    consider(main_background);
+  }
 }
 
 }  // namespace
@@ -342,7 +463,7 @@ void TerminalRenderer::set_size(int rows, int columns) {
 }
 
 void TerminalRenderer::invalidate() {
-  last_cells_.reset();
+  forget_last_cells();
   shown_.content_known = false;
   shown_.cursor.reset();
   shown_.wrap_to.reset();
@@ -354,39 +475,37 @@ void TerminalRenderer::invalidate() {
 
 std::string TerminalRenderer::render(std::span<const std::uint8_t, base::cell_memory_bytes> cells,
                                      const CursorView& cursor, int bells) {
-  // A flush with nothing new, as every wait makes one: nothing to look at.
-  if (bells == 0 && last_cells_ && shown_.content_known && cursor == last_view_ &&
-      std::equal(cells.begin(), cells.end(), last_cells_->begin())) {
-    return {};
-  }
-  const Frame frame =
-      make_frame(cells, cursor, rows_, columns_, profile_.charset, shown_, last_cells_ ? last_cells_->data() : nullptr);
-  // The first way is built in place; another replaces it only when shorter
-  // (each carries a whole copy of the terminal's cells).
+  Frame frame{std::min(rows_, base::screen_rows), std::min(columns_, base::screen_columns), 0, picture_, {}, false,
+              {}, {}};
+  frame.row_offset = row_offset(frame.rows, cursor.row);
+  // The picture holds the last render's cells when the terminal shows them
+  // in the same rows; then only the cells that changed are looked at.
   const bool rows_kept = shown_.content_known && shown_.row_offset == frame.row_offset;
+  const bool all = !(rows_kept && last_cells_known_);
+  const bool changed = take_changes(cells, all, profile_.charset, last_cells_, picture_, frame) || all;
+  last_cells_known_ = true;
+  // A flush with nothing new, as every wait makes one: nothing to send.
+  if (!changed && bells == 0 && cursor == last_view_) return {};
+  const int row = std::clamp(cursor.row, 1, base::screen_rows);
+  const int column = std::clamp(cursor.column, 1, base::screen_columns);
+  frame.cursor_position = {row - frame.row_offset, std::min(column, frame.columns)};
+  if (cursor.visible) frame.cursor = frame.cursor_position;
+  frame.half_block = cursor.half_block;
+
+  // The first way is written over what the terminal shows; one that erases
+  // first replaces it only when shorter.
+  const TerminalModes before = shown_;
   Update update = make_update(shown_, frame, profile_, rows_, columns_,
                               rows_kept ? std::nullopt : std::optional<std::uint8_t>(0));
-  auto consider = [&](std::optional<std::uint8_t> erase_background) {
-    Update candidate = make_update(shown_, frame, profile_, rows_, columns_, erase_background);
-    if (candidate.bytes.size() < update.bytes.size()) update = std::move(candidate);
-  };
+  std::string bytes = std::move(update.bytes);
   constexpr std::size_t erase_size = 4;  // no repaint is shorter than the erase
-  if (!rows_kept || (update.bytes.size() > erase_size && update.bytes.size() > least_repaint_size(frame))) {
-    // Black, so that a larger terminal shows black around the picture; a
-    // terminal no larger than the picture may be erased in its main colour.
-    if (rows_kept) consider(0);
-    const std::uint8_t main_background = most_common_blank_background(frame);
-    if (rows_ <= base::screen_rows && columns_ <= base::screen_columns && main_background != 0) {
-      consider(main_background);
-    }
+  if (!rows_kept || (bytes.size() > erase_size && bytes.size() > least_repaint_size(frame))) {
+    take_shorter_erase(shown_, bytes, before, rows_kept, frame, profile_, rows_, columns_);
   }
-  if (bells > 0) update.bytes += '\a';
-  shown_ = update.state;
+  if (bells > 0) bytes += '\a';
   last_cursor_ = frame.cursor_position;
-  if (!last_cells_) last_cells_.emplace();
-  std::copy(cells.begin(), cells.end(), last_cells_->begin());
   last_view_ = cursor;
-  return std::move(update.bytes);
+  return bytes;
 }
 
 int TerminalRenderer::bottom_model_row(const CursorView& cursor) const {
@@ -394,19 +513,21 @@ int TerminalRenderer::bottom_model_row(const CursorView& cursor) const {
   return rows + row_offset(rows, cursor.row);
 }
 
+void TerminalRenderer::forget_last_cells() { last_cells_known_ = false; }
+
 std::string TerminalRenderer::enter_sequence() {
-  last_cells_.reset();  // what the terminal shows changes outside a render
+  forget_last_cells();  // what the terminal shows changes outside a render
   shown_.cursor_visible = false;
   return hide_cursor;
 }
 
 std::string TerminalRenderer::leave_sequence() {
-  last_cells_.reset();  // what the terminal shows changes outside a render
+  forget_last_cells();  // what the terminal shows changes outside a render
   std::string bytes = "\x1b[0m\x1b[?7h";
   shown_.sgr = SgrState{true, std::nullopt, std::nullopt, false};
   shown_.autowrap = true;
   if (last_cursor_) {
-    bytes += absolute_move(*last_cursor_);
+    append_absolute_move(bytes, *last_cursor_);
     shown_.cursor = last_cursor_;
     shown_.wrap_to.reset();
   }

@@ -69,11 +69,10 @@ struct ShownCell {
   bool operator==(const ShownCell&) const = default;
 };
 
-// What the terminal is known to show.
-struct TerminalState {
+// What the terminal is known to show, but its cells.
+struct TerminalModes {
   bool content_known = false;  // false: the next render erases and paints everything
   int row_offset = 0;          // model row shown on terminal row 1, less one
-  std::array<ShownCell, base::screen_rows * base::screen_columns> cells{};  // by terminal row and column
   std::optional<TerminalPosition> cursor;  // none: not known (after the last column, an erase)
   std::optional<TerminalPosition> wrap_to;  // after the last column with autowrap on: where
                                             // the next glyph lands
@@ -81,6 +80,13 @@ struct TerminalState {
   SgrState sgr;
   std::optional<bool> cursor_visible;
   std::optional<bool> half_block;          // the cursor shape last set
+};
+
+using ShownCells = std::array<ShownCell, base::screen_rows * base::screen_columns>;  // by terminal row and column
+
+// What the terminal is known to show.
+struct TerminalState : TerminalModes {
+  ShownCells cells{};
 };
 
 class TerminalRenderer {
@@ -106,6 +112,11 @@ class TerminalRenderer {
   // it is (the rows up to the cursor's are kept in view).
   int bottom_model_row(const CursorView& cursor) const;
 
+  // The next render compares every cell with what the terminal shows, not
+  // only those that changed since the last render (as after bytes sent
+  // outside a render); what it sends is the same.
+  void forget_last_cells();
+
   // Sent once at the start: cursor hidden. The screen is not switched: what
   // the program leaves on it stays there.
   std::string enter_sequence();
@@ -119,9 +130,12 @@ class TerminalRenderer {
   int columns_ = base::screen_columns;
   TerminalState shown_;
   std::optional<TerminalPosition> last_cursor_;  // where leave_sequence puts the cursor
-  // The cells of the last render, so that a render looks only at the rows
-  // that changed since; none: every row is looked at.
-  std::optional<base::CellMemory> last_cells_;
+  // The cells of the last render, and the picture made of them (the cells
+  // as the terminal shows them, by terminal row), so that a render looks
+  // only at the cells that changed since; not known: every cell is looked at.
+  bool last_cells_known_ = false;
+  base::CellMemory last_cells_{};
+  ShownCells picture_{};
   CursorView last_view_;
 };
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -520,6 +521,67 @@ TEST(TerminalRenderer, RandomUpdatesKeepTheTerminalInStep) {
       session.expect_shows(cells, cursor);
       if (HasFailure()) return;
       ASSERT_EQ(session.render(cells, cursor), "");
+    }
+  }
+}
+
+// A render looks only at the cells that changed since the last one; one
+// that compares every cell with what the terminal shows must send the very
+// same bytes. Mostly typing, as a line entry makes it: characters and
+// Backspace at the cursor, the rest of the field moved along by an insert
+// or a delete, a colour changed, a cell anywhere.
+TEST(TerminalRenderer, LookingOnlyAtChangedCellsSendsWhatComparingEveryCellSends) {
+  std::mt19937 random(20261225);
+  auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+  for (const auto& profile : all_profiles) {
+    SCOPED_TRACE(profile_name(profile));
+    for (const auto& [rows, columns] : {std::pair{25, 80}, std::pair{24, 80}, std::pair{12, 50}}) {
+      SCOPED_TRACE(testing::Message() << rows << "x" << columns);
+      Session changed_only(profile, rows, columns);
+      TerminalRenderer every_cell(profile);
+      every_cell.set_size(rows, columns);
+      every_cell.enter_sequence();
+      Cells cells = coloured_form();
+      CursorView cursor{true, 4, 10, false};
+      auto cell_at = [&](int column) -> std::uint8_t* {
+        return &cells[((cursor.row - 1) * base::screen_columns + (column - 1)) * 2];
+      };
+      for (int step = 0; step < 600; ++step) {
+        SCOPED_TRACE(step);
+        const int action = pick(0, 99);
+        const auto attribute = static_cast<std::uint8_t>(pick(0, 4) == 0 ? pick(0, 255) : 0x07);
+        if (action < 40 && cursor.column < 80) {  // a character typed
+          cell_at(cursor.column)[0] = static_cast<std::uint8_t>(pick(32, 254));
+          cell_at(cursor.column)[1] = attribute;
+          ++cursor.column;
+        } else if (action < 60 && cursor.column > 1) {  // Backspace
+          --cursor.column;
+          cell_at(cursor.column)[0] = 0x20;
+        } else if (action < 70) {  // an insert or a delete moves the rest of the field
+          const int end = std::min(80, cursor.column + pick(1, 30));
+          std::uint8_t* from = cell_at(cursor.column);
+          if (pick(0, 1) == 0) {
+            std::memmove(from + 2, from, static_cast<std::size_t>(end - cursor.column) * 2);
+          } else {
+            std::memmove(from, from + 2, static_cast<std::size_t>(end - cursor.column) * 2);
+          }
+        } else if (action < 80) {  // a cell anywhere
+          const std::size_t at = static_cast<std::size_t>(pick(0, 1999)) * 2;
+          cells[at] = static_cast<std::uint8_t>(pick(0, 255));
+          cells[at + 1] = attribute;
+        } else if (action < 88) {  // the cursor to another field, or hidden
+          cursor = CursorView{pick(0, 4) != 0, pick(1, 25), pick(1, 80), pick(0, 3) == 0};
+        } else if (action < 92) {  // a run of one row in a new colour
+          for (int c = pick(1, 80), n = pick(1, 20); c <= 80 && n > 0; ++c, --n) cell_at(c)[1] = attribute;
+        } else if (action < 94) {
+          cells = coloured_form();
+        }
+        every_cell.forget_last_cells();
+        const int bells = pick(0, 19) == 0 ? 1 : 0;
+        ASSERT_EQ(changed_only.render(cells, cursor, bells), every_cell.render(cells, cursor, bells));
+        changed_only.expect_shows(cells, cursor);
+        if (HasFailure()) return;
+      }
     }
   }
 }
