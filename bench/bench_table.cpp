@@ -472,7 +472,10 @@ void add_lock_rows(const Setup& setup, std::vector<TableRow>& rows) {
                                 Goal::ratio_at_most, 1.5));
   const auto burst_inputs = write_concurrent_inputs(setup.scratch + "/burst-answers", burst_run_count);
   std::vector<double> rates, disk;
-  for (int round = 0; round < 3; ++round) {
+  // Each burst next to its reference, and seven of them: one burst's rate
+  // moves by a quarter with how the disk's commits fall among the runs.
+  constexpr int burst_rounds = 7;
+  for (int round = 0; round < burst_rounds; ++round) {
     if (const auto run = measure_concurrent_runs(qevnet, setup.scratch + "/burst", setup.sample, burst_inputs, false)) {
       rates.push_back(burst_run_count / (run->wall_ms / 1000.0));
     }
@@ -481,7 +484,7 @@ void add_lock_rows(const Setup& setup, std::vector<TableRow>& rows) {
     }
   }
   rows.push_back(make_bound_row("7 applications per second, " + std::to_string(burst_run_count) +
-                                    " piped runs at one gate (median of 3)",
+                                    " piped runs at one gate (median of " + std::to_string(burst_rounds) + ")",
                                 median_of(rates), "this disk's fsync'd appends, one after the other", median_of(disk),
                                 "/s", Goal::ratio_at_least, 0.8));
 }

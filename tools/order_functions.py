@@ -5,8 +5,9 @@ A static program's code is paged in by the kernel in large pieces around
 each first touch, so how much of it is resident depends on where the code a
 run executes lies: scattered, nearly every piece of the binary is touched
 before the first key wait. This runs a Release qevnet on a terminal and as a
-door, typing nine answers, and lists the functions executed: first those up
-to the first key wait, then those of typing and the end. Three looks find
+door, typing nine answers, and with the answers piped in, and lists the
+functions executed: first those up to the first key wait (and the whole piped
+run, as many such runs may start at once), then those of typing and the end. Three looks find
 them:
   - callgrind: every function the runs execute;
   - the running program's own choices among the C library's variants of its
@@ -170,17 +171,32 @@ def executed_addresses(path):
     return order
 
 
+def piped_run(command, directory, at_first_wait):
+    """Runs COMMAND with the nine answers piped in and its output thrown away."""
+    del at_first_wait  # such a run never waits for a key
+    answers = os.path.join(directory, "answers.txt")
+    with open(answers, "wb") as f:
+        f.write(b"".join(line + b"\r" for line in ANSWERS))
+    with open(answers, "rb") as given:
+        subprocess.run(command, cwd=directory, stdin=given, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=120)
+
+
 def callgrind_look(program, directory, functions):
-    """(start-up, the rest) as callgrind sees them, terminal run first."""
+    """(start-up, the rest) as callgrind sees them: terminal, door, then a piped run,
+    which belongs with the start-ups (many of them may start at once)."""
     start, rest = [], []
-    for name, run in (("terminal", terminal_run), ("door", door_run)):
+    for name, run in (("terminal", terminal_run), ("door", door_run), ("piped", piped_run)):
         out = os.path.join(directory, name + ".cg")
         command = ["valgrind", "--tool=callgrind", "--dump-instr=yes", "--callgrind-out-file=" + out, program]
         dump = lambda pid: subprocess.run(["callgrind_control", "-d", str(pid)], check=True,
                                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         run(command, directory, dump)
-        start += functions.naming(executed_addresses(out + ".1"))
-        rest += functions.naming(executed_addresses(out))
+        if os.path.exists(out + ".1"):
+            start += functions.naming(executed_addresses(out + ".1"))
+            rest += functions.naming(executed_addresses(out))
+        else:
+            start += functions.naming(executed_addresses(out))
     return start, rest
 
 
@@ -209,7 +225,7 @@ def page_fault_look(program, directory, functions):
     if not shutil.which("perf"):
         return []
     found = []
-    for name, run in (("terminal", terminal_run), ("door", door_run)):
+    for name, run in (("terminal", terminal_run), ("door", door_run), ("piped", piped_run)):
         data = os.path.join(directory, name + ".perf")
         command = ["perf", "record", "-q", "-e", "page-faults", "-c", "1", "-d", "-o", data, program]
         run(command, directory, lambda pid: None)
