@@ -1,6 +1,8 @@
 #include "platform/file_names.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -68,6 +70,10 @@ std::string resolve_file_name(std::string_view name) {
   const auto slash = name.rfind('/');
   const auto directory = slash == std::string_view::npos ? std::string_view{} : name.substr(0, slash + 1);
   const auto last = name.substr(directory.size());
+  // The very spelling is there: it wins over any other case, so the
+  // directory need not be read (as every run at once would).
+  struct stat status {};
+  if (::fstatat(AT_FDCWD, std::string(name).c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) return std::string(name);
   const auto listed = directory_entries(directory.empty() ? std::string(".") : std::string(directory));
   return std::string(directory) + choose_spelling(last, listed);
 }
