@@ -1,6 +1,8 @@
 #include "codec/terminal_renderer.h"
 
 #include <algorithm>
+#include <bit>
+#include <cassert>
 #include <cstdlib>
 #include <cstring>
 
@@ -387,14 +389,16 @@ void take_row(const std::uint8_t* now, const std::uint8_t* before, bool all, int
     }
     return;
   }
-  // Four cells at a time: a typed key changes one.
-  constexpr int cells_a_word = 4;
-  for (int first = 1; first <= frame.columns; first += cells_a_word) {
-    std::uint64_t word_now, word_before;
-    std::memcpy(&word_now, now + (first - 1) * 2, sizeof word_now);
-    std::memcpy(&word_before, before + (first - 1) * 2, sizeof word_before);
-    if (word_now == word_before) continue;
-    for (int c = first; c < first + cells_a_word && c <= frame.columns; ++c) {
+  // Eight cells at a time: a typed key changes one.
+  constexpr int cells_a_step = 8;
+  static_assert(base::screen_columns % cells_a_step == 0);
+  for (int first = 1; first <= frame.columns; first += cells_a_step) {
+    const std::size_t start = static_cast<std::size_t>(first - 1) * 2;
+    std::uint64_t now_words[2], before_words[2];
+    std::memcpy(now_words, now + start, sizeof now_words);
+    std::memcpy(before_words, before + start, sizeof before_words);
+    if (((now_words[0] ^ before_words[0]) | (now_words[1] ^ before_words[1])) == 0) continue;
+    for (int c = first; c < first + cells_a_step && c <= frame.columns; ++c) {
       const std::size_t at = static_cast<std::size_t>(c - 1) * 2;
       if (now[at] == before[at] && now[at + 1] == before[at + 1]) continue;
       picture[index_of({r, c})] = shown_cell(now[at], now[at + 1], charset);
@@ -405,19 +409,28 @@ void take_row(const std::uint8_t* now, const std::uint8_t* before, bool all, int
 
 // Brings `picture` (the shown form of `last`, by terminal row from the
 // frame's row offset) and `last` up to `cells`, and marks in `frame` the
-// cells that changed; with `all` every cell of the frame is taken anew.
-// True when any model cell changed, shown or not.
-bool take_changes(std::span<const std::uint8_t, base::cell_memory_bytes> cells, bool all, Charset charset,
-                  base::CellMemory& last, ShownCells& picture, Frame& frame) {
+// cells that changed; with `all` every cell of the frame is taken anew,
+// else only the rows in `rows_written` are looked at. True when any model
+// cell changed, shown or not.
+bool take_changes(std::span<const std::uint8_t, base::cell_memory_bytes> cells, bool all, std::uint32_t rows_written,
+                  Charset charset, base::CellMemory& last, ShownCells& picture, Frame& frame) {
   constexpr std::size_t row_bytes = base::screen_columns * 2;
   constexpr int rows_a_block = 5;  // unchanged blocks of rows are passed over in one comparison
   static_assert(base::screen_rows % rows_a_block == 0);
   constexpr std::size_t block_bytes = rows_a_block * row_bytes;
+  constexpr std::uint32_t block_rows = (std::uint32_t{1} << rows_a_block) - 1;
+  if (all) rows_written = TerminalRenderer::every_row;
   bool any = false;
   for (int block = 0; block < base::screen_rows / rows_a_block; ++block) {
+    const std::uint32_t rows = (rows_written >> (block * rows_a_block)) & block_rows;
     const std::size_t block_start = static_cast<std::size_t>(block) * block_bytes;
-    if (!all && std::memcmp(cells.data() + block_start, last.data() + block_start, block_bytes) == 0) continue;
-    for (int model_row = block * rows_a_block; model_row < (block + 1) * rows_a_block; ++model_row) {
+    if (rows == 0) continue;
+    if (!all && rows == block_rows &&
+        std::memcmp(cells.data() + block_start, last.data() + block_start, block_bytes) == 0) {
+      continue;
+    }
+    for (std::uint32_t left = rows; left != 0; left &= left - 1) {
+      const int model_row = block * rows_a_block + std::countr_zero(left);
       const std::size_t start = static_cast<std::size_t>(model_row) * row_bytes;
       const std::uint8_t* now = cells.data() + start;
       std::uint8_t* before = last.data() + start;
@@ -429,6 +442,19 @@ bool take_changes(std::span<const std::uint8_t, base::cell_memory_bytes> cells, 
     }
   }
   return any;
+}
+
+// Whether the rows left out of `rows_written` are indeed as they were: a
+// caller that wrote a row without saying so would leave the terminal behind.
+[[maybe_unused]] bool rows_left_out_unchanged(std::span<const std::uint8_t, base::cell_memory_bytes> cells,
+                                              std::uint32_t rows_written, const base::CellMemory& last) {
+  constexpr std::size_t row_bytes = base::screen_columns * 2;
+  for (int model_row = 0; model_row < base::screen_rows; ++model_row) {
+    if ((rows_written & (std::uint32_t{1} << model_row)) != 0) continue;
+    const std::size_t start = static_cast<std::size_t>(model_row) * row_bytes;
+    if (std::memcmp(cells.data() + start, last.data() + start, row_bytes) != 0) return false;
+  }
+  return true;
 }
 
 // The ways that erase first, in black and in the main background, where
@@ -474,7 +500,7 @@ void TerminalRenderer::invalidate() {
 }
 
 std::string TerminalRenderer::render(std::span<const std::uint8_t, base::cell_memory_bytes> cells,
-                                     const CursorView& cursor, int bells) {
+                                     const CursorView& cursor, int bells, std::uint32_t rows_written) {
   Frame frame{std::min(rows_, base::screen_rows), std::min(columns_, base::screen_columns), 0, picture_, {}, false,
               {}, {}};
   frame.row_offset = row_offset(frame.rows, cursor.row);
@@ -482,7 +508,8 @@ std::string TerminalRenderer::render(std::span<const std::uint8_t, base::cell_me
   // in the same rows; then only the cells that changed are looked at.
   const bool rows_kept = shown_.content_known && shown_.row_offset == frame.row_offset;
   const bool all = !(rows_kept && last_cells_known_);
-  const bool changed = take_changes(cells, all, profile_.charset, last_cells_, picture_, frame) || all;
+  assert(all || rows_left_out_unchanged(cells, rows_written, last_cells_));
+  const bool changed = take_changes(cells, all, rows_written, profile_.charset, last_cells_, picture_, frame) || all;
   last_cells_known_ = true;
   // A flush with nothing new, as every wait makes one: nothing to send.
   if (!changed && bells == 0 && cursor == last_view_) return {};

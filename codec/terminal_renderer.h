@@ -105,8 +105,12 @@ class TerminalRenderer {
   // cells that are not blank. A terminal whose content is unknown is always
   // erased: in black, or, when no part of the terminal lies outside the
   // picture, in the background of most of its blank cells.
+  // `rows_written`: bit r-1 for each model row r whose cells may differ from
+  // those of the last render; the caller, who wrote them, knows. The other
+  // rows are taken as they were.
+  static constexpr std::uint32_t every_row = (std::uint32_t{1} << base::screen_rows) - 1;
   std::string render(std::span<const std::uint8_t, base::cell_memory_bytes> cells,
-                     const CursorView& cursor, int bells);
+                     const CursorView& cursor, int bells, std::uint32_t rows_written = every_row);
 
   // The model row that the terminal's bottom row shows with `cursor` where
   // it is (the rows up to the cursor's are kept in view).

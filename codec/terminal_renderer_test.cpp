@@ -143,8 +143,9 @@ struct Session {
     renderer.set_size(rows, columns);
     terminal.feed(renderer.enter_sequence());
   }
-  std::string render(const Cells& cells, const CursorView& cursor, int bells = 0) {
-    last = renderer.render(cells, cursor, bells);
+  std::string render(const Cells& cells, const CursorView& cursor, int bells = 0,
+                     std::uint32_t rows_written = TerminalRenderer::every_row) {
+    last = renderer.render(cells, cursor, bells, rows_written);
     terminal.feed(last);
     return last;
   }
@@ -525,11 +526,12 @@ TEST(TerminalRenderer, RandomUpdatesKeepTheTerminalInStep) {
   }
 }
 
-// A render looks only at the cells that changed since the last one; one
-// that compares every cell with what the terminal shows must send the very
-// same bytes. Mostly typing, as a line entry makes it: characters and
-// Backspace at the cursor, the rest of the field moved along by an insert
-// or a delete, a colour changed, a cell anywhere.
+// A render looks only at the cells that changed since the last one, in
+// the rows the caller says it wrote; one that compares every cell with what
+// the terminal shows must send the very same bytes. Mostly typing, as a
+// line entry makes it: characters and Backspace at the cursor, the rest of
+// the field moved along by an insert or a delete, a colour changed, a cell
+// anywhere.
 TEST(TerminalRenderer, LookingOnlyAtChangedCellsSendsWhatComparingEveryCellSends) {
   std::mt19937 random(20261225);
   auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
@@ -548,6 +550,7 @@ TEST(TerminalRenderer, LookingOnlyAtChangedCellsSendsWhatComparingEveryCellSends
       };
       for (int step = 0; step < 600; ++step) {
         SCOPED_TRACE(step);
+        const Cells before = cells;
         const int action = pick(0, 99);
         const auto attribute = static_cast<std::uint8_t>(pick(0, 4) == 0 ? pick(0, 255) : 0x07);
         if (action < 40 && cursor.column < 80) {  // a character typed
@@ -576,9 +579,17 @@ TEST(TerminalRenderer, LookingOnlyAtChangedCellsSendsWhatComparingEveryCellSends
         } else if (action < 94) {
           cells = coloured_form();
         }
+        // The rows written, and now and then one more that was not.
+        std::uint32_t rows_written = pick(0, 3) == 0 ? std::uint32_t{1} << pick(0, 24) : 0;
+        for (int row = 0; row < base::screen_rows; ++row) {
+          const std::size_t at = static_cast<std::size_t>(row) * base::screen_columns * 2;
+          if (!std::equal(cells.begin() + at, cells.begin() + at + base::screen_columns * 2, before.begin() + at)) {
+            rows_written |= std::uint32_t{1} << row;
+          }
+        }
         every_cell.forget_last_cells();
         const int bells = pick(0, 19) == 0 ? 1 : 0;
-        ASSERT_EQ(changed_only.render(cells, cursor, bells), every_cell.render(cells, cursor, bells));
+        ASSERT_EQ(changed_only.render(cells, cursor, bells, rows_written), every_cell.render(cells, cursor, bells));
         changed_only.expect_shows(cells, cursor);
         if (HasFailure()) return;
       }

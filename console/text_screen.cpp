@@ -10,12 +10,13 @@ namespace {
 
 constexpr std::uint8_t last_row = screen_rows;
 
-void blank_row(TextScreen& screen, int row) { write_row(screen.cells, row, "", screen.fill_attribute); }
+void blank_row(TextScreen& screen, int row) { write_screen_row(screen, row, "", screen.fill_attribute); }
 
 void write_cell(TextScreen& screen, std::uint8_t byte) {
   const int at = cell_offset(screen.cursor_row, screen.cursor_column);
   screen.cells[at] = byte;
   screen.cells[at + 1] = screen.text_attribute;
+  note_rows_written(screen, screen.cursor_row, screen.cursor_row);
 }
 
 void put_printable(TextScreen& screen, std::uint8_t byte) {
@@ -144,6 +145,7 @@ void scroll_window(TextScreen& screen) {
   const auto first = screen.cells.begin() + cell_offset(TextScreen::window_top, 1);
   const auto bottom = screen.cells.begin() + cell_offset(TextScreen::window_bottom, 1);
   std::copy(first + row_bytes, bottom + row_bytes, first);
+  note_rows_written(screen, TextScreen::window_top, TextScreen::window_bottom - 1);
   blank_row(screen, TextScreen::window_bottom);
 }
 
@@ -208,6 +210,17 @@ void restore_at_end(TextScreen& screen) {
     draw_key_line(screen);
   }
   show_cursor(screen, screen.start_cursor_shape);
+}
+
+void note_rows_written(TextScreen& screen, int first, int last) {
+  for (int row = std::max(first, 1); row <= std::min(last, screen_rows); ++row) {
+    ++screen.row_writes[static_cast<std::size_t>(row - 1)];
+  }
+}
+
+void write_screen_row(TextScreen& screen, int row, std::string_view text, std::uint8_t attribute) {
+  write_row(screen.cells, row, text, attribute);
+  note_rows_written(screen, row, row);
 }
 
 void write_row(CellMemory& cells, int row, std::string_view text, std::uint8_t attribute) {

@@ -2,6 +2,7 @@
 // The 80x25 text screen: cell memory, cursor, printing, clearing, scrolling
 // and the key line. It is a pure model; the terminal shows it when the run
 // frame flushes.
+#include <array>
 #include <cstdint>
 #include <string_view>
 
@@ -26,6 +27,11 @@ inline constexpr CursorShape insert_cursor_shape{4, 7};  // lower half block
 
 struct TextScreen {
   CellMemory cells{};                   // row-major, character byte then attribute
+  // How often each row's cells have been written, by row from the top: the
+  // display looks again only at the rows whose count moved since it last
+  // showed them. Every write to `cells` counts, through the functions below
+  // or note_rows_written.
+  std::array<std::uint32_t, screen_rows> row_writes{};
   static constexpr std::uint8_t window_top = 1;
   static constexpr std::uint8_t window_bottom = 24;
   std::uint8_t cursor_row = 1;          // 1..25
@@ -66,6 +72,12 @@ void console_write(TextScreen& screen, std::string_view text);
 void restore_at_end(TextScreen& screen);
 // Runs the first-operation step once; every operation above calls it.
 void touch_screen(TextScreen& screen);
+
+// Counts a write to rows first..last of `screen.cells` made other than
+// through the functions here (a form image loaded into the cells).
+void note_rows_written(TextScreen& screen, int first = 1, int last = screen_rows);
+// write_row on the screen's own cells, counted.
+void write_screen_row(TextScreen& screen, int row, std::string_view text, std::uint8_t attribute);
 
 // Fills a whole row of `cells` with `text`, cut at column 80 and padded with
 // blanks, every cell in `attribute`: what stands over a row (a notice)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "base/run_time_error.h"
@@ -283,6 +284,49 @@ TEST(TextScreen, ConsoleWriteTreatsCrLfAsOneLineEnd) {
 
 // A row written whole: the text cut at column 80, blanks after it, one
 // attribute throughout; the rows around it and the cursor untouched.
+// The display looks again only at rows whose write count moved: every
+// operation that changes a row's cells must count that row.
+TEST(TextScreen, EveryRowAWriteChangesIsCounted) {
+  const struct {
+    const char* name;
+    void (*apply)(TextScreen&);
+  } operations[] = {
+      {"print_line", [](TextScreen& s) { print_line(s, "Membership application, page one of one"); }},
+      {"a long print_line", [](TextScreen& s) { print_line(s, std::string(130, '#')); }},
+      {"put_char of a glyph", [](TextScreen& s) { put_char(s, 'x'); }},
+      {"put_char of a line feed", [](TextScreen& s) { put_char(s, 10); }},
+      {"put_char of a tab", [](TextScreen& s) { put_char(s, 9); }},
+      {"new_line", [](TextScreen& s) { new_line(s); }},
+      {"scroll_window", [](TextScreen& s) { scroll_window(s); }},
+      {"clear_screen", [](TextScreen& s) { clear_screen(s); }},
+      {"the key line on", [](TextScreen& s) { s.key_line_on = true; draw_key_line(s); }},
+      {"the key line off", [](TextScreen& s) { s.key_line_on = false; draw_key_line(s); }},
+      {"console_write", [](TextScreen& s) { console_write(s, "Saved.\r\nNext:\r\n"); }},
+      {"restore_at_end", [](TextScreen& s) { restore_at_end(s); }},
+      {"write_screen_row", [](TextScreen& s) { write_screen_row(s, 7, "a notice", 0x70); }},
+      {"set_cursor to the last row, then a glyph",
+       [](TextScreen& s) { s.key_line_on = false; set_cursor(s, 25, 80); put_char(s, '!'); put_char(s, '?'); }},
+  };
+  TextScreen screen = cleared();
+  for (int round = 0; round < 3; ++round) {
+    for (const auto& operation : operations) {
+      SCOPED_TRACE(testing::Message() << operation.name << " in round " << round);
+      const TextScreen before = screen;
+      operation.apply(screen);
+      for (int row = 1; row <= screen_rows; ++row) {
+        const auto at = static_cast<std::size_t>(cell_offset(row, 1));
+        const bool changed = !std::equal(screen.cells.begin() + at, screen.cells.begin() + at + screen_columns * 2,
+                                         before.cells.begin() + at);
+        const auto index = static_cast<std::size_t>(row - 1);
+        if (changed) {
+          EXPECT_NE(screen.row_writes[index], before.row_writes[index]) << "row " << row;
+        }
+      }
+    }
+    set_cursor(screen, 1 + round * 11, 1 + round * 30);
+  }
+}
+
 TEST(TextScreen, WriteRowFillsExactlyOneRow) {
   const std::string eighty(80, 'n');
   const struct {

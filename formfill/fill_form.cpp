@@ -83,7 +83,10 @@ void act(RunFrame& frame, FormRun& run, const Step& step) {
       });
       break;
     case Action::clear_screen: console::clear_screen(frame.screen); break;
-    case Action::load_form_image: files::load_form_image(frame.screen.cells, form.image_file); break;
+    case Action::load_form_image:
+      console::note_rows_written(frame.screen);  // also what arrives before a failure
+      files::load_form_image(frame.screen.cells, form.image_file);
+      break;
     case Action::open_application:
       files::open_for_append(frame.files, form.application_file, application_file_number);
       break;

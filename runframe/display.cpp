@@ -119,11 +119,20 @@ void show_screen(Display& display, const console::TextScreen& screen, Requests& 
     display.entered = true;
   }
   const auto cursor = cursor_view(screen);
-  if (display.bottom_notice.empty()) {
-    bytes += display.renderer->render(screen.cells, cursor, bells ? 1 : 0);
+  const bool notice = !display.bottom_notice.empty();
+  // A notice stands over a row that the screen's counts do not see.
+  std::uint32_t rows_written = notice || display.notice_rendered ? codec::TerminalRenderer::every_row : 0;
+  for (int row = 0; row < base::screen_rows; ++row) {
+    const auto at = static_cast<std::size_t>(row);
+    rows_written |= std::uint32_t{screen.row_writes[at] != display.rendered_row_writes[at]} << row;
+  }
+  display.rendered_row_writes = screen.row_writes;
+  display.notice_rendered = notice;
+  if (!notice) {
+    bytes += display.renderer->render(screen.cells, cursor, bells ? 1 : 0, rows_written);
   } else {
     const auto shown = with_notice(screen.cells, cursor, *display.renderer, display.bottom_notice);
-    bytes += display.renderer->render(shown, cursor, bells ? 1 : 0);
+    bytes += display.renderer->render(shown, cursor, bells ? 1 : 0, rows_written);
   }
   if (!bytes.empty()) send(display, bytes, requests);
 }

@@ -3,6 +3,8 @@
 // (raw mode, cursor hidden), brought up to date from the cell memory at every
 // flush, redrawn whole after a resize or a stop, and given back at every end;
 // a crash gives it back too.
+#include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,6 +38,10 @@ struct Display {
   // what it answered when asked, or a guess.
   std::optional<platform::TerminalSize> told_size;
   std::string bottom_notice;                            // shown over the terminal's bottom row
+  bool notice_rendered = false;                         // the last render had a notice over a row
+  // The screen's row_writes at the last render: rows whose count moved
+  // since are the ones the renderer looks at again.
+  std::array<std::uint32_t, base::screen_rows> rendered_row_writes{};
   codec::TelnetLink* telnet = nullptr;               // what goes out takes the telnet protocol
   PlainEcho* plain_entry = nullptr;                  // the entry on plain lines, while one runs
 };

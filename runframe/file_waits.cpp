@@ -10,7 +10,7 @@ namespace {
 void show_saving_notice(RunFrame& frame) {
   auto& screen = frame.screen;
   if (!screen.screen_touched) return;
-  console::write_row(screen.cells, base::screen_rows, saving_notice, base::plain_attribute);
+  console::write_screen_row(screen, base::screen_rows, saving_notice, base::plain_attribute);
   show_console(frame);
 }
 
