@@ -409,7 +409,7 @@ void add_door_reference_rows(const Setup& setup, const ChildSpec& door, const st
   // One sample of 400 keys moves with the machine's load: the median of
   // several, the two doors taking turns so that both see the same load.
   constexpr int pairs = 200;
-  constexpr int samples = 5;
+  constexpr int samples = 9;
   ChildSpec echo_door = c_door;
   echo_door.argv.push_back("--echo");
   std::vector<double> ours_us, echo_us;

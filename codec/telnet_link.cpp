@@ -181,6 +181,9 @@ bool TelnetLink::skipping() const { return parser_->subnegotiations.skipping(); 
 void TelnetLink::input_went_quiet() { parser_->subnegotiations.input_went_quiet(); }
 
 std::string TelnetLink::send(std::string_view data) {
+  // Doubling byte 255 is all the protocol does to data: without one, the
+  // data is the wire (as it is for nearly every echo).
+  if (data.find('\xff') == std::string_view::npos) return std::string(data);
   std::string wire;
   parser_->sent = &wire;
   telnet_send(parser_->telnet, data.data(), data.size());
