@@ -163,6 +163,15 @@ TelnetLink::TelnetLink(TelnetRole role) : parser_(std::make_unique<Parser>(role)
 TelnetLink::~TelnetLink() = default;
 
 std::string TelnetLink::receive(std::string_view bytes) {
+  // Between commands, bytes without IAC are data to the filter and the
+  // protocol library alike (nearly every typed key): they go straight in.
+  if (parser_->subnegotiations.in_data() && bytes.find('\xff') == std::string_view::npos) {
+    std::string data;
+    parser_->received = &data;
+    parser_->take_data(bytes.data(), bytes.size());
+    parser_->received = nullptr;
+    return data;
+  }
   std::string protocol;
   PeerMessages found;
   parser_->subnegotiations.take(bytes, protocol, found);

@@ -54,6 +54,9 @@ class SubnegotiationFilter {
   // `found`.
   void take(std::string_view bytes, std::string& passed, PeerMessages& found);
 
+  // True between a peer's commands and subnegotiations: bytes without IAC
+  // are then data, all of them.
+  bool in_data() const { return state_ == State::data; }
   // True while a compression marker's stream is being dropped.
   bool skipping() const { return state_ == State::skipping; }
   void input_went_quiet();
