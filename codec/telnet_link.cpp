@@ -128,8 +128,7 @@ struct TelnetLink::Parser {
     }
   }
 
-  void take_data(const char* bytes, std::size_t size) {
-    if (received == nullptr) return;
+  void take_data(const char* bytes, std::size_t size, std::string& data) {
     for (std::size_t at = 0; at < size; ++at) {
       const char byte = bytes[at];
       if (after_cr && (byte == '\n' || byte == '\0')) {
@@ -137,7 +136,7 @@ struct TelnetLink::Parser {
         continue;
       }
       after_cr = byte == '\r';
-      received->push_back(byte);
+      data.push_back(byte);
     }
   }
 
@@ -145,7 +144,7 @@ struct TelnetLink::Parser {
     auto& parser = *static_cast<Parser*>(user_data);
     switch (event->type) {
       case TELNET_EV_DATA:
-        parser.take_data(event->data.buffer, event->data.size);
+        if (parser.received != nullptr) parser.take_data(event->data.buffer, event->data.size, *parser.received);
         break;
       case TELNET_EV_SEND:
         if (parser.sent != nullptr) parser.sent->append(event->data.buffer, event->data.size);
@@ -167,9 +166,7 @@ std::string TelnetLink::receive(std::string_view bytes) {
   // protocol library alike (nearly every typed key): they go straight in.
   if (parser_->subnegotiations.in_data() && bytes.find('\xff') == std::string_view::npos) {
     std::string data;
-    parser_->received = &data;
-    parser_->take_data(bytes.data(), bytes.size());
-    parser_->received = nullptr;
+    parser_->take_data(bytes.data(), bytes.size(), data);
     return data;
   }
   std::string protocol;
