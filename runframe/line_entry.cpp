@@ -12,10 +12,13 @@ namespace {
 using codec::Key;
 
 // A typed key from the run's one wait. The clock is looked at on every
-// pass, however many keys are queued, so a flood cannot outlast the time.
+// pass, however many keys are queued, so a flood cannot outlast the time;
+// after a wait, which ends by looking at it, not twice.
 console::KeyEvent next_typed_key(RunFrame& frame) {
+  bool watched = false;  // by the wait just ended
   for (;;) {
-    watch_the_time(frame);
+    if (!watched) watch_the_time(frame);
+    watched = false;
     if (!check_break(frame)) return {console::KeyEvent::Kind::run_ended};
     if (const auto key = take_key(frame.keyboard)) {
       if (*key != Key::pause) return {console::KeyEvent::Kind::key, *key};
@@ -23,6 +26,7 @@ console::KeyEvent next_typed_key(RunFrame& frame) {
       continue;
     }
     wait_for_input(frame);
+    watched = true;
   }
 }
 
