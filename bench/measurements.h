@@ -58,7 +58,8 @@ std::optional<Typing> measure_typing(const ChildSpec& program, const std::string
 // before has come back. Processor time per key, user and system together
 // (from /proc/<pid>/task/*/schedstat, in microseconds) and, with `strace`
 // given, the system calls per key and the poll-family calls among them,
-// counted by strace attached to the program after its first paint.
+// counted by strace attached to the program after its first paint. While
+// the keys are typed, the harness and the program share one processor.
 struct KeyCost {
   double cpu_us_per_key = 0;
   std::optional<double> syscalls_per_key;
