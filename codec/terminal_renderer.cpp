@@ -378,6 +378,37 @@ Update make_update(TerminalState& state, const Frame& frame, const TerminalProfi
   return update;
 }
 
+// What make_update sends for a typed key, without its general machinery:
+// one cell changed, on the row of the cursor, which is at or after it and
+// stays on that row, shown in the shape it has. False where the case is
+// any other (a move from elsewhere, the last column, a blank that needs a
+// new background, the cursor to be shown or reshaped): make_update then.
+bool write_typed_cell(TerminalState& state, const Frame& frame, const TerminalProfile& profile,
+                      int terminal_columns, std::string& bytes) {
+  const int row = frame.first_changed_row;
+  if (row == 0 || row != frame.last_changed_row) return false;
+  const ColumnSpan span = frame.changed[static_cast<std::size_t>(row - 1)];
+  if (span.end != span.begin + 1) return false;
+  const TerminalPosition at{row, span.begin};
+  const ShownCell cell = frame.cells[index_of(at)];
+  if (state.cells[index_of(at)] == cell) return false;
+  if (!state.cursor || state.cursor->row != row || state.cursor->column < at.column) return false;
+  if (at.column >= terminal_columns || !frame.cursor || frame.cursor->row != row) return false;
+  if (state.cursor_visible != true || (profile.cursor_shapes && state.half_block != frame.half_block)) return false;
+  const bool blank = is_blank(cell);
+  if (blank && (!state.sgr.known || state.sgr.background != base::background_of(cell.attribute))) return false;
+  append_cursor_move(bytes, state.cursor, at, profile.backspace_moves);
+  append_sgr(bytes, state.sgr, cell.attribute, blank, profile);
+  append_glyph(bytes, cell.glyph, profile.charset);
+  state.cells[index_of(at)] = cell;
+  const TerminalPosition after{row, at.column + 1};
+  append_cursor_move(bytes, after, *frame.cursor, profile.backspace_moves);
+  state.cursor = frame.cursor;
+  state.wrap_to.reset();
+  state.row_offset = frame.row_offset;
+  return true;
+}
+
 // Takes the cells of one model row into `picture` as terminal row `r`:
 // every cell, or those that differ from `before`, marking them in `frame`.
 void take_row(const std::uint8_t* now, const std::uint8_t* before, bool all, int r, Charset charset,
@@ -522,9 +553,12 @@ std::string TerminalRenderer::render(std::span<const std::uint8_t, base::cell_me
   // The first way is written over what the terminal shows; one that erases
   // first replaces it only when shorter.
   const TerminalModes before = shown_;
-  Update update = make_update(shown_, frame, profile_, rows_, columns_,
-                              rows_kept ? std::nullopt : std::optional<std::uint8_t>(0));
-  std::string bytes = std::move(update.bytes);
+  std::string bytes;
+  if (!rows_kept || !write_typed_cell(shown_, frame, profile_, columns_, bytes)) {
+    bytes = make_update(shown_, frame, profile_, rows_, columns_,
+                        rows_kept ? std::nullopt : std::optional<std::uint8_t>(0))
+                .bytes;
+  }
   constexpr std::size_t erase_size = 4;  // no repaint is shorter than the erase
   if (!rows_kept || (bytes.size() > erase_size && bytes.size() > least_repaint_size(frame))) {
     take_shorter_erase(shown_, bytes, before, rows_kept, frame, profile_, rows_, columns_);
