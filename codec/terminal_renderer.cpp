@@ -144,8 +144,13 @@ std::size_t cursor_move_size(std::optional<TerminalPosition> from, TerminalPosit
 void append_cursor_move(std::string& out, std::optional<TerminalPosition> from, TerminalPosition to,
                         bool backspace_moves) {
   if (from == to) return;
-  if (from && relative_move_size(*from, to, backspace_moves) < absolute_move_size(to)) {
-    return append_relative_move(out, *from, to, backspace_moves);
+  // No absolute move is shorter than CSI H.
+  constexpr std::size_t shortest_absolute = 3;
+  if (from) {
+    const std::size_t relative = relative_move_size(*from, to, backspace_moves);
+    if (relative < shortest_absolute || relative < absolute_move_size(to)) {
+      return append_relative_move(out, *from, to, backspace_moves);
+    }
   }
   append_absolute_move(out, to);
 }
@@ -429,11 +434,26 @@ void take_row(const std::uint8_t* now, const std::uint8_t* before, bool all, int
     std::memcpy(now_words, now + start, sizeof now_words);
     std::memcpy(before_words, before + start, sizeof before_words);
     if (((now_words[0] ^ before_words[0]) | (now_words[1] ^ before_words[1])) == 0) continue;
-    for (int c = first; c < first + cells_a_step && c <= frame.columns; ++c) {
+    const auto take = [&](int c) {
       const std::size_t at = static_cast<std::size_t>(c - 1) * 2;
-      if (now[at] == before[at] && now[at + 1] == before[at + 1]) continue;
       picture[index_of({r, c})] = shown_cell(now[at], now[at + 1], charset);
       frame.take(r, c);
+    };
+    if constexpr (std::endian::native == std::endian::little) {
+      // Straight to the cells that differ: the lowest bytes of a word come first.
+      for (int half = 0; half < 2; ++half) {
+        for (std::uint64_t differ = now_words[half] ^ before_words[half]; differ != 0;) {
+          const int cell = std::countr_zero(differ) / 16;
+          const int c = first + half * 4 + cell;
+          if (c <= frame.columns) take(c);
+          differ &= ~(std::uint64_t{0xFFFF} << (cell * 16));
+        }
+      }
+    } else {
+      for (int c = first; c < first + cells_a_step && c <= frame.columns; ++c) {
+        const std::size_t at = static_cast<std::size_t>(c - 1) * 2;
+        if (now[at] != before[at] || now[at + 1] != before[at + 1]) take(c);
+      }
     }
   }
 }
