@@ -406,23 +406,27 @@ void add_door_reference_rows(const Setup& setup, const ChildSpec& door, const st
   }
   rows.push_back(make_bound_row("6 door: time from exec to the first key wait" + runs, door_ms,
                                 "a bare C door sending the same bytes", c_door_ms, "ms", Goal::ratio_at_most, 1.10));
-  // One sample of 400 keys moves with the machine's load: the median of
-  // several, the two doors taking turns so that both see the same load.
+  // One sample of 400 keys moves with the machine's load, and whatever else
+  // runs on the processor only adds to a sample: the least of several, the
+  // two doors taking turns so that both see the same load.
   constexpr int pairs = 200;
   constexpr int samples = 9;
   ChildSpec echo_door = c_door;
   echo_door.argv.push_back("--echo");
   std::vector<double> ours_us, echo_us;
+  const OnOneProcessor pinned;
   for (int sample = 0; sample < samples; ++sample) {
     if (const auto cost = measure_key_cost(door, Link::door_socket, pairs)) ours_us.push_back(cost->cpu_us_per_key);
     if (!usable(setup.options.c_door)) continue;
     if (const auto cost = measure_key_cost(echo_door, Link::door_socket, pairs)) echo_us.push_back(cost->cpu_us_per_key);
   }
   const auto keys = std::to_string(2 * pairs) + " keys: a character, then Backspace";
-  rows.push_back(make_bound_row("6 door: processor time per typed key (" + keys + "; median of " +
+  const auto least = [](const std::vector<double>& values) {
+    return values.empty() ? std::nullopt : std::optional(*std::min_element(values.begin(), values.end()));
+  };
+  rows.push_back(make_bound_row("6 door: processor time per typed key (" + keys + "; least of " +
                                     std::to_string(samples) + ")",
-                                median_of(ours_us), "a C echo door", median_of(echo_us), "us", Goal::ratio_at_most,
-                                1.10));
+                                least(ours_us), "a C echo door", least(echo_us), "us", Goal::ratio_at_most, 1.10));
   if (usable(setup.options.valgrind)) {
     const std::string profile = setup.scratch + "/keys-callgrind.out";
     const auto ours = measure_key_instructions(setup.options.valgrind, door, Link::door_socket, pairs, profile);

@@ -167,34 +167,6 @@ bool type_pairs(PtySession& session, int pairs) {
   return echoed;
 }
 
-// The harness and the program on one processor while keys are timed: a
-// key's round trip then costs the same whichever processors the scheduler
-// would have picked, and no program's time includes waking another one
-// from its sleep at whatever speed it had slowed to.
-class OnOneProcessor {
- public:
-  explicit OnOneProcessor(pid_t program) {
-    if (::sched_getaffinity(0, sizeof saved_, &saved_) != 0) return;
-    restore_ = true;
-    const int processor = ::sched_getcpu();
-    if (processor < 0) return;
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(processor, &one);
-    ::sched_setaffinity(0, sizeof one, &one);
-    ::sched_setaffinity(program, sizeof one, &one);
-  }
-  ~OnOneProcessor() {
-    if (restore_) ::sched_setaffinity(0, sizeof saved_, &saved_);
-  }
-  OnOneProcessor(const OnOneProcessor&) = delete;
-  OnOneProcessor& operator=(const OnOneProcessor&) = delete;
-
- private:
-  cpu_set_t saved_{};
-  bool restore_ = false;
-};
-
 }  // namespace
 
 std::optional<KeyCost> measure_key_cost(const ChildSpec& program, Link link, int pairs, const std::string& strace) {
@@ -220,14 +192,9 @@ std::optional<KeyCost> measure_key_cost(const ChildSpec& program, Link link, int
   }
   const std::size_t lines_before = trace_file.empty() ? 0 : lines_in(trace_file);
   const std::size_t polls_before = trace_file.empty() ? 0 : poll_lines_in(trace_file);
-  std::optional<long long> before, after;
-  bool echoed = false;
-  {
-    const OnOneProcessor pinned(session.pid());
-    before = cpu_ns(session.pid());
-    echoed = type_pairs(session, pairs);
-    after = cpu_ns(session.pid());
-  }
+  const auto before = cpu_ns(session.pid());
+  const bool echoed = type_pairs(session, pairs);
+  const auto after = cpu_ns(session.pid());
   std::optional<KeyCost> cost;
   if (echoed && before && after) {
     cost = KeyCost{static_cast<double>(*after - *before) / 1000.0 / (2.0 * pairs), {}, {}};
@@ -245,6 +212,20 @@ std::optional<KeyCost> measure_key_cost(const ChildSpec& program, Link link, int
     ::unlink(trace_file.c_str());
   }
   return cost;
+}
+
+OnOneProcessor::OnOneProcessor() {
+  if (::sched_getaffinity(0, sizeof saved_, &saved_) != 0) return;
+  const int processor = ::sched_getcpu();
+  if (processor < 0) return;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(processor, &one);
+  restore_ = ::sched_setaffinity(0, sizeof one, &one) == 0;
+}
+
+OnOneProcessor::~OnOneProcessor() {
+  if (restore_) ::sched_setaffinity(0, sizeof saved_, &saved_);
 }
 
 std::optional<double> measure_key_instructions(const std::string& valgrind, const ChildSpec& program, Link link,

@@ -2,6 +2,8 @@
 // The measurements of one program run in a pseudo-terminal or with piped
 // input: bytes up to its first wait for a key, bytes per typed key, time
 // from exec to that wait, peak memory, and instructions under callgrind.
+#include <sched.h>
+
 #include <chrono>
 #include <cstddef>
 #include <optional>
@@ -58,8 +60,7 @@ std::optional<Typing> measure_typing(const ChildSpec& program, const std::string
 // before has come back. Processor time per key, user and system together
 // (from /proc/<pid>/task/*/schedstat, in microseconds) and, with `strace`
 // given, the system calls per key and the poll-family calls among them,
-// counted by strace attached to the program after its first paint. While
-// the keys are typed, the harness and the program share one processor.
+// counted by strace attached to the program after its first paint.
 struct KeyCost {
   double cpu_us_per_key = 0;
   std::optional<double> syscalls_per_key;
@@ -67,6 +68,22 @@ struct KeyCost {
 };
 std::optional<KeyCost> measure_key_cost(const ChildSpec& program, Link link, int pairs,
                                         const std::string& strace = {});
+
+// While it lives, this process and the programs it starts run on the one
+// processor it was on: a typed key's round trip then costs the same for
+// every sample, whichever processors the scheduler would have picked and
+// however fast an idle one would have woken.
+class OnOneProcessor {
+ public:
+  OnOneProcessor();
+  ~OnOneProcessor();
+  OnOneProcessor(const OnOneProcessor&) = delete;
+  OnOneProcessor& operator=(const OnOneProcessor&) = delete;
+
+ private:
+  cpu_set_t saved_{};
+  bool restore_ = false;
+};
 
 // Sends each input after the program has settled waiting for a key, then
 // waits for its end.
