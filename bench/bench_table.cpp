@@ -408,7 +408,7 @@ void add_door_reference_rows(const Setup& setup, const ChildSpec& door, const st
                                 "a bare C door sending the same bytes", c_door_ms, "ms", Goal::ratio_at_most, 1.10));
   // One sample of 400 keys moves with the machine's load, and whatever else
   // runs on the processor only adds to a sample: the least of several, the
-  // two doors taking turns so that both see the same load.
+  // two doors typed into by turns, key by key, so that both see the same.
   constexpr int pairs = 200;
   constexpr int samples = 9;
   ChildSpec echo_door = c_door;
@@ -416,9 +416,12 @@ void add_door_reference_rows(const Setup& setup, const ChildSpec& door, const st
   std::vector<double> ours_us, echo_us;
   const OnOneProcessor pinned;
   for (int sample = 0; sample < samples; ++sample) {
-    if (const auto cost = measure_key_cost(door, Link::door_socket, pairs)) ours_us.push_back(cost->cpu_us_per_key);
-    if (!usable(setup.options.c_door)) continue;
-    if (const auto cost = measure_key_cost(echo_door, Link::door_socket, pairs)) echo_us.push_back(cost->cpu_us_per_key);
+    if (!usable(setup.options.c_door)) {
+      if (const auto cost = measure_key_cost(door, Link::door_socket, pairs)) ours_us.push_back(cost->cpu_us_per_key);
+    } else if (const auto costs = measure_key_costs_by_turns(door, echo_door, Link::door_socket, pairs)) {
+      ours_us.push_back(costs->first);
+      echo_us.push_back(costs->second);
+    }
   }
   const auto keys = std::to_string(2 * pairs) + " keys: a character, then Backspace";
   const auto least = [](const std::vector<double>& values) {

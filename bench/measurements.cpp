@@ -214,6 +214,24 @@ std::optional<KeyCost> measure_key_cost(const ChildSpec& program, Link link, int
   return cost;
 }
 
+std::optional<std::pair<double, double>> measure_key_costs_by_turns(const ChildSpec& first, const ChildSpec& second,
+                                                                    Link link, int pairs) {
+  PtySession one(first, terminal_rows, terminal_columns, link);
+  PtySession other(second, terminal_rows, terminal_columns, link);
+  if (!ready_to_type(one, native_speed) || !ready_to_type(other, native_speed)) return std::nullopt;
+  const auto one_before = cpu_ns(one.pid());
+  const auto other_before = cpu_ns(other.pid());
+  for (int i = 0; i < pairs; ++i) {
+    if (!type_pairs(one, 1) || !type_pairs(other, 1)) return std::nullopt;
+  }
+  const auto one_after = cpu_ns(one.pid());
+  const auto other_after = cpu_ns(other.pid());
+  if (!one_before || !other_before || !one_after || !other_after) return std::nullopt;
+  const double keys = 2.0 * pairs;
+  return std::pair{static_cast<double>(*one_after - *one_before) / 1000.0 / keys,
+                   static_cast<double>(*other_after - *other_before) / 1000.0 / keys};
+}
+
 OnOneProcessor::OnOneProcessor() {
   if (::sched_getaffinity(0, sizeof saved_, &saved_) != 0) return;
   const int processor = ::sched_getcpu();

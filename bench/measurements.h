@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/pty_session.h"
@@ -68,6 +69,12 @@ struct KeyCost {
 };
 std::optional<KeyCost> measure_key_cost(const ChildSpec& program, Link link, int pairs,
                                         const std::string& strace = {});
+
+// The same for two programs at once, typed into by turns a character and a
+// Backspace at a time: both are measured under the same conditions down to
+// the key. Their processor time per key, in microseconds.
+std::optional<std::pair<double, double>> measure_key_costs_by_turns(const ChildSpec& first, const ChildSpec& second,
+                                                                    Link link, int pairs);
 
 // While it lives, this process and the programs it starts run on the one
 // processor it was on: a typed key's round trip then costs the same for
