@@ -4,10 +4,11 @@
 A static program's code is paged in by the kernel in large pieces around
 each first touch, so how much of it is resident depends on where the code a
 run executes lies: scattered, nearly every piece of the binary is touched
-before the first key wait. This runs a Release qevnet on a terminal and as a
+before the first key wait, and a typed key's path spans many pages. This runs a Release qevnet on a terminal and as a
 door, typing nine answers, and with the answers piped in, and lists the
-functions executed: first those up to the first key wait (and the whole piped
-run, as many such runs may start at once), then those of typing and the end. Three looks find
+functions executed: first those of a typed key, then those up to the first key
+wait (and the whole piped run, as many such runs may start at once), then
+those of the answers and the end. Three looks find
 them:
   - callgrind: every function the runs execute;
   - the running program's own choices among the C library's variants of its
@@ -66,15 +67,21 @@ def read_until_quiet(fd, quiet=1.5, limit=120.0, answer=None):
     sys.exit("order_functions: the program did not settle within %d s" % limit)
 
 
-def type_answers(write, fd, answer=None):
+def type_answers(write, fd, after_keys, answer=None):
+    # A few keys typed one by one, and taken out again: the path of a key.
+    for key in b"typed\x7f\x7f\x7f\x7f\x7f":
+        write(bytes([key]))
+        read_until_quiet(fd, quiet=0.3, answer=answer)
+    after_keys()
     for line in ANSWERS:
         write(line + b"\r")
         read_until_quiet(fd, quiet=0.5, answer=answer)
     write(b"\r")  # a key for a closing text that waits for one
 
 
-def terminal_run(command, directory, at_first_wait):
-    """Runs COMMAND on a pseudo-terminal of 80x25; at_first_wait(pid) once painted."""
+def terminal_run(command, directory, at_first_wait, after_keys=lambda pid: None):
+    """Runs COMMAND on a pseudo-terminal of 80x25; at_first_wait(pid) once painted,
+    after_keys(pid) after a few keys typed into the first field."""
     pid, fd = pty.fork()
     if pid == 0:
         os.chdir(directory)
@@ -84,14 +91,15 @@ def terminal_run(command, directory, at_first_wait):
     fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
     read_until_quiet(fd)
     at_first_wait(pid)
-    type_answers(lambda b: os.write(fd, b), fd)
+    type_answers(lambda b: os.write(fd, b), fd, lambda: after_keys(pid))
     read_until_quiet(fd, quiet=1.0)
     os.waitpid(pid, 0)
     os.close(fd)
 
 
-def door_run(command, directory, at_first_wait):
-    """Runs COMMAND + --door as a board's door on a socket; at_first_wait(pid) once painted."""
+def door_run(command, directory, at_first_wait, after_keys=lambda pid: None):
+    """Runs COMMAND + --door as a board's door on a socket; at_first_wait(pid) once
+    painted, after_keys(pid) after a few keys typed into the first field."""
     drop_file = os.path.join(directory, "door32.sys")
     with open(drop_file, "w", newline="") as f:
         f.write("2\r\n%d\r\n38400\r\nOrder Board\r\n1\r\nOrder Caller\r\norder\r\n100\r\n60\r\n1\r\n1\r\n"
@@ -110,7 +118,7 @@ def door_run(command, directory, at_first_wait):
     fd = ours.fileno()
     read_until_quiet(fd, answer=lambda: ours.sendall(SIZE_ANSWER))
     at_first_wait(child.pid)
-    type_answers(ours.sendall, fd)
+    type_answers(ours.sendall, fd, lambda: after_keys(child.pid))
     read_until_quiet(fd, quiet=1.0)
     ours.close()
     child.wait(timeout=60)
@@ -171,9 +179,9 @@ def executed_addresses(path):
     return order
 
 
-def piped_run(command, directory, at_first_wait):
+def piped_run(command, directory, at_first_wait, after_keys=None):
     """Runs COMMAND with the nine answers piped in and its output thrown away."""
-    del at_first_wait  # such a run never waits for a key
+    del at_first_wait, after_keys  # such a run never waits for a key
     answers = os.path.join(directory, "answers.txt")
     with open(answers, "wb") as f:
         f.write(b"".join(line + b"\r" for line in ANSWERS))
@@ -183,21 +191,23 @@ def piped_run(command, directory, at_first_wait):
 
 
 def callgrind_look(program, directory, functions):
-    """(start-up, the rest) as callgrind sees them: terminal, door, then a piped run,
-    which belongs with the start-ups (many of them may start at once)."""
-    start, rest = [], []
+    """(a typed key's path, start-up, the rest) as callgrind sees them: terminal,
+    door, then a piped run, which belongs with the start-ups (many of them may
+    start at once)."""
+    keys, start, rest = [], [], []
     for name, run in (("terminal", terminal_run), ("door", door_run), ("piped", piped_run)):
         out = os.path.join(directory, name + ".cg")
         command = ["valgrind", "--tool=callgrind", "--dump-instr=yes", "--callgrind-out-file=" + out, program]
         dump = lambda pid: subprocess.run(["callgrind_control", "-d", str(pid)], check=True,
                                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        run(command, directory, dump)
-        if os.path.exists(out + ".1"):
+        run(command, directory, dump, dump)
+        if os.path.exists(out + ".2"):
             start += functions.naming(executed_addresses(out + ".1"))
+            keys += functions.naming(executed_addresses(out + ".2"))
             rest += functions.naming(executed_addresses(out))
         else:
             start += functions.naming(executed_addresses(out))
-    return start, rest
+    return keys, start, rest
 
 
 def irelative_slots(program):
@@ -251,11 +261,13 @@ def main():
     functions = Functions(program)
     with tempfile.TemporaryDirectory() as directory:
         shutil.copy(FORM, os.path.join(directory, "QEVNET.DAT"))
-        start, rest = callgrind_look(program, directory, functions)
+        keys, start, rest = callgrind_look(program, directory, functions)
         chosen = chosen_variants(program, directory, functions)
         faulted = page_fault_look(program, directory, functions)
     listed = []
-    for name in start + chosen + faulted + rest:
+    # A typed key's path first and close together, so that a key's code
+    # spans few pages; it is part of the start-up's code besides.
+    for name in keys + start + chosen + faulted + rest:
         if name in functions.code and name not in listed:
             listed.append(name)
     variants = []
