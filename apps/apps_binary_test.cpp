@@ -1,17 +1,17 @@
 // qevnet-apps itself, run as a sysop runs it, on an application file of
 // mixed runs: with the run log it gives each run its own records exactly;
 // without it, groups of nine that a partial run puts out of step.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <chrono>
 #include <string>
 #include <vector>
 
 #include "apps/apps_test_support.h"
+#include "tests/support/process.h"
 
 namespace qevnet::apps {
 namespace {
@@ -28,23 +28,15 @@ struct BinaryRun {
 };
 
 BinaryRun run_binary(const std::vector<std::string>& arguments, const std::string& out_file = "out.txt") {
-  std::vector<std::string> words = {QEVNET_APPS_BINARY};
-  words.insert(words.end(), arguments.begin(), arguments.end());
-  const pid_t child = ::fork();
-  if (child == 0) {
-    const int out = ::open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int err = ::open("err.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) ::_exit(127);
-    std::vector<char*> argv;
-    for (auto& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out_file == "out.txt" ? read_file("out.txt") : "",
-          read_file("err.txt")};
+  tests::ChildSpec program;
+  program.argv = {QEVNET_APPS_BINARY};
+  program.environment = tests::inherited_environment();
+  program.argv.insert(program.argv.end(), arguments.begin(), arguments.end());
+  program.stdout_file = out_file;
+  program.stderr_file = "err.txt";
+  program.new_session = false;
+  const auto status = tests::wait_child(tests::spawn_child(program), std::chrono::seconds(60));
+  return {status.value_or(-1), out_file == "out.txt" ? read_file("out.txt") : "", read_file("err.txt")};
 }
 
 // RFC 4180, strictly: CR LF after every row, quotes doubled inside quoted fields.

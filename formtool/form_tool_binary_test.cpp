@@ -1,15 +1,14 @@
 // The qevnet-form binary itself, with its real standard streams: what
 // reaches them byte for byte, and a standard output that takes nothing.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
 #include "base/version.h"
 #include "formtool/form_tool_test_support.h"
+#include "tests/support/process.h"
 
 namespace qevnet::formtool {
 namespace {
@@ -25,25 +24,15 @@ struct BinaryRun {
 // captured.
 BinaryRun run_binary(const std::vector<std::string>& arguments, const std::string& out_file,
                      const std::string& err_file) {
-  std::vector<std::string> words = {QEVNET_FORM_BINARY};
-  words.insert(words.end(), arguments.begin(), arguments.end());
-  const pid_t child = ::fork();
-  if (child == 0) {
-    const int out = ::open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int err = ::open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) ::_exit(127);
-    std::vector<char*> argv;
-    for (auto& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  BinaryRun run;
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.err = platform::testing::read_file(err_file);
-  return run;
+  tests::ChildSpec program;
+  program.argv = {QEVNET_FORM_BINARY};
+  program.environment = tests::inherited_environment();
+  program.argv.insert(program.argv.end(), arguments.begin(), arguments.end());
+  program.stdout_file = out_file;
+  program.stderr_file = err_file;
+  program.new_session = false;
+  const auto status = tests::wait_child(tests::spawn_child(program), std::chrono::seconds(60));
+  return {status.value_or(-1), platform::testing::read_file(err_file)};
 }
 
 using FormToolBinary = FormToolTest;

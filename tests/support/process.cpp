@@ -112,6 +112,12 @@ std::vector<char*> c_strings(const std::vector<std::string>& strings) {
   return pointers;
 }
 
+std::vector<std::string> inherited_environment() {
+  std::vector<std::string> entries;
+  for (char** entry = environ; *entry != nullptr; ++entry) entries.emplace_back(*entry);
+  return entries;
+}
+
 pid_t spawn_child(const ChildSpec& program) {
   const auto args = c_strings(program.argv);
   const auto envp = c_strings(program.environment);

@@ -32,6 +32,10 @@ struct ChildSpec {
   bool new_session = true;                  // setsid: no controlling terminal
 };
 
+// This process's own environment (NAME=value entries), for a child that is
+// to see what the test sees.
+std::vector<std::string> inherited_environment();
+
 // Starts a child as `program` says; throws when fork fails.
 pid_t spawn_child(const ChildSpec& program);
 
