@@ -11,6 +11,7 @@
 #include <chrono>
 #include <functional>
 
+#include "tests/support/drop_file_text.h"
 #include "tests/support/process.h"
 #include "tests/support/pty_program.h"
 #include "tests/support/qevnet_door.h"
@@ -25,26 +26,15 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Lines joined with CR LF, as boards write them.
-std::string drop_file(const std::vector<std::string>& lines) {
-  std::string file;
-  for (const auto& line : lines) file += line + "\r\n";
-  return file;
-}
 
 // A 52-line DOOR.SYS with what the door reads; every other line blank, as
 // some boards leave them.
 std::string door_sys(std::string_view port, std::string_view seconds_left = "") {
-  std::vector<std::string> lines(52, "");
-  lines[0] = port;
-  lines[17] = seconds_left;
-  lines[19] = "GR";
-  lines[20] = "25";
-  return drop_file(lines);
+  return door_sys_text({{1, std::string(port)}, {18, std::string(seconds_left)}, {20, "GR"}, {21, "25"}});
 }
 
 std::string door32_sys(std::string_view comm_type, std::string_view descriptor, std::string_view minutes = "60") {
-  return drop_file({std::string(comm_type), std::string(descriptor), "", "", "", "Ada Lovelace", "countess", "",
+  return drop_file_text({std::string(comm_type), std::string(descriptor), "", "", "", "Ada Lovelace", "countess", "",
                     std::string(minutes), "1", "1"});
 }
 
@@ -374,23 +364,23 @@ TEST(DoorBoards, WhatCannotReachTheCallerIsRefusedWithItsLine) {
        [](int) { return door32_sys("1", "1"); }, "door32.sys line 2: descriptor 1 is not a terminal"},
       {"DORINFO1.DEF graphics in words", [] { return -1; }, "DORINFO1.DEF",
        [](int) {
-         return drop_file({"B", "S", "O", "COM1", "", "", "Ada", "L", "", "ANSI", "", "60"});
+         return drop_file_text({"B", "S", "O", "COM1", "", "", "Ada", "L", "", "ANSI", "", "60"});
        },
        "DORINFO1.DEF line 10: 'ANSI' is not a number"},
       {"CHAIN.TXT of 21 lines", [] { return -1; }, "chain.txt",
-       [](int) { return drop_file(std::vector<std::string>(21, "")); }, "chain.txt has 21 lines, 22 are needed"},
+       [](int) { return drop_file_text(std::vector<std::string>(21, "")); }, "chain.txt has 21 lines, 22 are needed"},
       {"CALLINFO.BBS neither COLOR nor MONO", [] { return -1; }, "CALLINFO.BBS",
        [](int) {
          std::vector<std::string> lines(35, "");
          lines[5] = "VGA";
-         return drop_file(lines);
+         return drop_file_text(lines);
        },
        "CALLINFO.BBS line 6: 'VGA' is neither COLOR nor MONO"},
       {"SFDOORS.DAT minutes that do not parse", [] { return -1; }, "SFDOORS.DAT",
        [](int) {
          std::vector<std::string> lines(24, "");
          lines[6] = "1:00";
-         return drop_file(lines);
+         return drop_file_text(lines);
        },
        "SFDOORS.DAT line 7: '1:00' is not a number"},
       {"DOOR.SYS time no integer holds", [] { return -1; }, "DOOR.SYS",

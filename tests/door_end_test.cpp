@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/drop_file_text.h"
 #include "tests/support/pty_program.h"
 #include "tests/support/qevnet_door.h"
 #include "tests/support/terminal_test.h"
@@ -244,13 +245,8 @@ TEST(DoorEnd, TheNoticeOnPlainLinesAsksTheFieldAgain) {
     std::filesystem::copy_file(sample_form_path(), dir / "QEVNET.DAT");
     std::vector<std::string> argv = {qevnet_binary().string()};
     if (!c.door_sys_seconds.empty()) {
-      std::vector<std::string> lines(52, "");
-      lines[0] = "COM0:";
-      lines[17] = c.door_sys_seconds;
-      lines[19] = "NG";  // no graphics: plain lines
-      std::string file;
-      for (const auto& line : lines) file += line + "\r\n";
-      write_file(dir / "DOOR.SYS", file);
+      // NG, no graphics: plain lines.
+      write_file(dir / "DOOR.SYS", door_sys_text({{1, "COM0:"}, {18, c.door_sys_seconds}, {20, "NG"}}));
       argv.insert(argv.end(), {"--door", (dir / "DOOR.SYS").string()});
     }
     argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());

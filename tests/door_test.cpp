@@ -12,6 +12,7 @@
 
 #include "codec/terminal_glyphs.h"
 #include "tests/support/cp437_chart.h"
+#include "tests/support/drop_file_text.h"
 #include "tests/support/form_cells.h"
 #include "tests/support/process.h"
 #include "tests/support/pty_program.h"
@@ -406,14 +407,8 @@ TEST(Door, TheFormThroughARealTelnetClient) {
 TEST(Door, TheDropFilesTimeLeftEndsTheRunInOrder) {
   TempDir dir;
   std::filesystem::copy_file(sample_form_path(), dir / "QEVNET.DAT");
-  std::vector<std::string> lines(52, "0");
-  lines[0] = "COM0:";
-  lines[17] = "4";   // seconds left
-  lines[19] = "GR";  // ANSI
-  lines[20] = "25";  // screen length
-  std::string door_sys;
-  for (const auto& line : lines) door_sys += line + "\r\n";
-  write_file(dir / "DOOR.SYS", door_sys);
+  // Seconds left, ANSI, the screen's length.
+  write_file(dir / "DOOR.SYS", door_sys_text({{1, "COM0:"}, {18, "4"}, {20, "GR"}, {21, "25"}}, "0"));
   PtyProgram program({qevnet_binary().string(), "--door", (dir / "DOOR.SYS").string()}, program_environment(),
                      dir.path(), dir / "stderr.txt");
   ASSERT_TRUE(program.read_until("\x1b[4;10H", 5s)) << "no first field";

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/drop_file_text.h"
 #include "tests/support/form_cells.h"
 #include "tests/support/pty_program.h"
 #include "tests/support/temp_dir.h"
@@ -92,14 +93,8 @@ std::vector<std::string> unknown_to_pc_ansi(std::string_view out) {
 }
 
 std::string door_sys() {
-  std::vector<std::string> lines(52, "0");
-  lines[0] = "COM0:";
-  lines[17] = "3600";  // seconds left
-  lines[19] = "GR";    // ANSI
-  lines[20] = "25";    // screen length
-  std::string file;
-  for (const auto& line : lines) file += line + "\r\n";
-  return file;
+  // Seconds left, ANSI, the screen's length.
+  return door_sys_text({{1, "COM0:"}, {18, "3600"}, {20, "GR"}, {21, "25"}}, "0");
 }
 
 // A whole run: two keys, Insert (the block cursor elsewhere), one more,

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/drop_file_text.h"
 #include "tests/support/form_cells.h"
 #include "tests/support/process.h"
 #include "tests/support/pty_program.h"
@@ -73,16 +74,10 @@ pid_t terminal_run(const fs::path& dir, const std::vector<std::string>& argument
 }
 
 void write_door_sys(const fs::path& dir, int seconds_left) {
-  std::vector<std::string> lines(52, "0");
-  lines[0] = "COM0:";
-  lines[3] = "3";              // node
-  lines[9] = "Ada \"Lovelace\"";  // the caller's real name
-  lines[17] = std::to_string(seconds_left);
-  lines[19] = "GR";
-  lines[20] = "25";
-  std::string door_sys;
-  for (const auto& line : lines) door_sys += line + "\r\n";
-  write_file(dir / "DOOR.SYS", door_sys);
+  // The node on line 4, the caller's real name on line 10.
+  write_file(dir / "DOOR.SYS", door_sys_text({{1, "COM0:"}, {4, "3"}, {10, "Ada \"Lovelace\""},
+                                              {18, std::to_string(seconds_left)}, {20, "GR"}, {21, "25"}},
+                                             "0"));
 }
 
 // Every way a run ends, each with the end line it must leave; the start

@@ -17,6 +17,7 @@
 #include <sstream>
 #include <thread>
 
+#include "tests/support/drop_file_text.h"
 #include "tests/support/form_cells.h"
 #include "tests/support/held_lock.h"
 #include "tests/support/process.h"
@@ -65,19 +66,8 @@ std::string name_of(Ender ender) {
 
 // A board's DOOR.SYS for a caller on this terminal with `seconds` left.
 std::string door_sys(long seconds) {
-  std::vector<std::string> lines(52, "");
-  lines[0] = "COM1:";
-  lines[1] = "115200";
-  lines[3] = "1";
-  lines[9] = "Tess Tester";
-  lines[17] = std::to_string(seconds);
-  lines[18] = std::to_string(seconds / 60);
-  lines[19] = "GR";
-  lines[20] = "25";
-  lines[35] = "tess";
-  std::string file;
-  for (const auto& line : lines) file += line + "\r\n";
-  return file;
+  return door_sys_text({{1, "COM1:"}, {2, "115200"}, {4, "1"}, {10, "Tess Tester"}, {18, std::to_string(seconds)},
+                        {19, std::to_string(seconds / 60)}, {20, "GR"}, {21, "25"}, {36, "tess"}});
 }
 
 class WaitEnds : public TerminalTest, public testing::WithParamInterface<WaitEnd> {

@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "tests/support/drop_file_text.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
 
@@ -125,17 +126,8 @@ std::vector<std::string> kind_lines(const DropFileSettings& settings, int socket
               std::to_string(node), settings.real_name, settings.handle, "100", minutes,
               std::to_string(settings.emulation), std::to_string(node)};
     case DropFileKind::door_sys:
-      lines.assign(52, "");
-      lines[0] = "COM1:";
-      lines[1] = "115200";
-      lines[3] = std::to_string(node);
-      lines[9] = settings.real_name;
-      lines[17] = seconds;
-      lines[18] = minutes;
-      lines[19] = ansi ? "GR" : "NG";
-      lines[20] = "25";
-      lines[35] = settings.handle;
-      return lines;
+      return door_sys_lines({{1, "COM1:"}, {2, "115200"}, {4, std::to_string(node)}, {10, settings.real_name},
+                             {18, seconds}, {19, minutes}, {20, ansi ? "GR" : "NG"}, {21, "25"}, {36, settings.handle}});
     case DropFileKind::dorinfo_def:
       return {"qevnet test board", "Sys", "Op", "COM1", "115200 BAUD,N,8,1", "0", first_name, last_name, "Nowhere",
               ansi ? "1" : "0", "100", minutes, "-1"};
@@ -193,9 +185,7 @@ void TestBoard::start_door(int socket, int node) {
   run.stderr_file = run.node_directory / "stderr.txt";
   run.socket_descriptor = socket;
   std::filesystem::create_directories(run.node_directory);
-  std::string drop_file;
-  for (const auto& line : drop_file_lines(socket, node)) drop_file += line + "\r\n";
-  write_file(run.drop_file, drop_file);
+  write_file(run.drop_file, drop_file_text(drop_file_lines(socket, node)));
 
   if (options_.negotiate &&
       ::send(socket, board_negotiation, sizeof board_negotiation, MSG_NOSIGNAL) !=
