@@ -478,22 +478,30 @@ void add_lock_rows(const Setup& setup, std::vector<TableRow>& rows) {
                                 median_of(ours), "the same protocol in C, blocking F_SETLKW", median_of(theirs), "ms",
                                 Goal::ratio_at_most, 1.5));
   const auto burst_inputs = write_concurrent_inputs(setup.scratch + "/burst-answers", burst_run_count);
-  std::vector<double> rates, disk;
-  // Each burst next to its reference, and seven of them: one burst's rate
+  std::vector<double> rates, disk, c_rates;
+  // Each burst next to its references, and seven of them: one burst's rate
   // moves by a quarter with how the disk's commits fall among the runs.
+  // The C protocol's burst shows what the protocol itself reaches here.
   constexpr int burst_rounds = 7;
+  const auto rate_of = [](const ConcurrentRuns& run) { return burst_run_count / (run.wall_ms / 1000.0); };
   for (int round = 0; round < burst_rounds; ++round) {
     if (const auto run = measure_concurrent_runs(qevnet, setup.scratch + "/burst", setup.sample, burst_inputs, false)) {
-      rates.push_back(burst_run_count / (run->wall_ms / 1000.0));
+      rates.push_back(rate_of(*run));
     }
     if (const auto rate = measure_fsync_append_rate(setup.scratch + "/fsync", setup.sample, burst_inputs)) {
       disk.push_back(*rate);
     }
+    if (!usable(setup.options.c_lock_run)) continue;
+    if (const auto run = measure_concurrent_runs(c_runs, setup.scratch + "/burst-c", setup.sample, burst_inputs, false)) {
+      c_rates.push_back(rate_of(*run));
+    }
   }
-  rows.push_back(make_bound_row("7 applications per second, " + std::to_string(burst_run_count) +
-                                    " piped runs at one gate (median of " + std::to_string(burst_rounds) + ")",
-                                median_of(rates), "this disk's fsync'd appends, one after the other", median_of(disk),
-                                "/s", Goal::ratio_at_least, 0.8));
+  const std::string burst = "7 applications per second, " + std::to_string(burst_run_count) +
+                            " piped runs at one gate (median of " + std::to_string(burst_rounds) + ")";
+  rows.push_back(make_bound_row(burst, median_of(rates), "this disk's fsync'd appends, one after the other",
+                                median_of(disk), "/s", Goal::ratio_at_least, 0.8));
+  rows.push_back(make_row(burst, median_of(rates), "the same protocol in C, as many at one gate", median_of(c_rates),
+                          "/s", Goal::shown));
 }
 
 // The sample form for a bulletin board's caller: as a door on a socket,
