@@ -34,9 +34,7 @@ FileEnd read_file_end(int handle) {
   end.tail_start = std::max<std::int64_t>(0, end.size - end_mark_search_length);
   end.tail.resize(static_cast<std::size_t>(end.size - end.tail_start));
   if (end.tail.empty()) return end;
-  end.condition = platform::seek_to(handle, end.tail_start);
-  if (end.condition != FileCondition::ok) return end;
-  const auto moved = platform::read_bytes(handle, end.tail);
+  const auto moved = platform::read_at(handle, end.tail_start, end.tail);
   end.tail.resize(moved.bytes);
   end.condition = moved.condition;
   return end;
@@ -289,7 +287,8 @@ void open_for_append(FileTable& table, std::string_view name, int number) {
   file.name = std::string(name);
   file.handle = open_or_create(path, file.name);
   file.resolved_name = resolved;
-  file.given_name = platform::absolute_name(std::string(name));
+  // Most often the very spelling asked for: the working directory is looked up once.
+  file.given_name = path == name ? resolved : platform::absolute_name(std::string(name));
   file.identity = platform::identity_of(file.handle).value_or(platform::FileIdentity{});
   ErrorCode failure = 0;
   try {

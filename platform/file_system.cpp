@@ -319,9 +319,20 @@ SizeResult file_size(int handle) {
   return {static_cast<std::int64_t>(status.st_size), FileCondition::ok};
 }
 
-FileCondition seek_to(int handle, std::int64_t position) {
-  if (::lseek(handle, static_cast<off_t>(position), SEEK_SET) < 0) return condition_from_errno(noted(errno));
-  return FileCondition::ok;
+Transfer read_at(int handle, std::int64_t position, std::span<std::uint8_t> into) {
+  Transfer transfer;
+  while (transfer.bytes < into.size()) {
+    const auto got = ::pread(handle, into.data() + transfer.bytes, into.size() - transfer.bytes,
+                             static_cast<off_t>(position + static_cast<std::int64_t>(transfer.bytes)));
+    if (got == 0) break;
+    if (got < 0) {
+      if (retry_after(errno)) continue;
+      transfer.condition = errno == EINTR ? (noted(EINTR), FileCondition::interrupted) : condition_from_errno(noted(errno));
+      break;
+    }
+    transfer.bytes += static_cast<std::size_t>(got);
+  }
+  return transfer;
 }
 
 namespace {

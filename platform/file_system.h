@@ -105,7 +105,9 @@ struct SizeResult {
 };
 SizeResult file_size(int handle);
 
-FileCondition seek_to(int handle, std::int64_t position);
+// Reads from `position` on, without moving the file's offset, until `into`
+// is full or the file ends (fewer bytes with an ok condition).
+Transfer read_at(int handle, std::int64_t position, std::span<std::uint8_t> into);
 
 // Forces the file's data to stable storage. A file that cannot be
 // synchronised at all (a device, a pipe) counts as synchronised.

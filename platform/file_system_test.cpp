@@ -201,12 +201,15 @@ TEST(ReadBytes, FillsTheBufferOrStopsAtTheEnd) {
   auto moved = read_bytes(opened.handle, first);
   EXPECT_EQ(moved.bytes, 4u);
   EXPECT_EQ(moved.condition, FileCondition::ok);
-  EXPECT_EQ(seek_to(opened.handle, 7), FileCondition::ok);
   std::array<std::uint8_t, 8> rest{};
-  moved = read_bytes(opened.handle, rest);
+  moved = read_at(opened.handle, 7, rest);
   EXPECT_EQ(moved.bytes, 3u);
   EXPECT_EQ(moved.condition, FileCondition::ok);
   EXPECT_EQ(std::string(rest.begin(), rest.begin() + 3), "789");
+  // The offset stays where reading left it.
+  std::array<std::uint8_t, 2> next{};
+  moved = read_bytes(opened.handle, next);
+  EXPECT_EQ(std::string(next.begin(), next.end()), "45");
   EXPECT_EQ(file_size(opened.handle).size, 10);
   close_handle(opened.handle);
 }
@@ -239,7 +242,7 @@ TEST(WriteBytes, TheFileSizeLimitShortensTheWrite) {
     const rlimit limit{100, 100};
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return testing::child_cannot_set_up;
     const auto opened = open_file("FILE", OpenMode::read_write);
-    if (seek_to(opened.handle, 60) != FileCondition::ok) return 1;
+    if (::lseek(opened.handle, 60, SEEK_SET) != 60) return 1;
     const std::vector<std::uint8_t> bytes(512, 'x');
     const auto moved = write_bytes(opened.handle, bytes);
     close_handle(opened.handle);
