@@ -89,9 +89,14 @@ void release_writes(Endpoint& endpoint) {
 
 ReadStatus read_available(int fd, int timeout_ms, std::uint8_t* buffer, std::size_t size,
                           std::size_t& got) {
-  got = 0;
   const auto until = timeout_ms < 0 ? std::nullopt
                                     : std::optional(Clock::now() + std::chrono::milliseconds(timeout_ms));
+  return read_available_until(fd, until, buffer, size, got);
+}
+
+ReadStatus read_available_until(int fd, std::optional<WaitClock::time_point> until, std::uint8_t* buffer,
+                                std::size_t size, std::size_t& got) {
+  got = 0;
   switch (wait_until_ready(fd, POLLIN, until)) {
     case Woken::ready: break;
     case Woken::request: return ReadStatus::interrupted;

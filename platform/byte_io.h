@@ -4,9 +4,11 @@
 // hang-up cuts it short.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "platform/endpoints.h"
+#include "platform/wait_terms.h"
 
 namespace qevnet::platform {
 
@@ -35,5 +37,9 @@ enum class ReadStatus { data, timeout, interrupted, closed };
 // return `interrupted`.
 ReadStatus read_available(int fd, int timeout_ms, std::uint8_t* buffer, std::size_t size,
                           std::size_t& got);
+// The same, waiting up to the moment `until` (none: no limit): a wait whose
+// end is known as a moment reads the clock once, in the wait itself.
+ReadStatus read_available_until(int fd, std::optional<WaitClock::time_point> until, std::uint8_t* buffer,
+                                std::size_t size, std::size_t& got);
 
 }  // namespace qevnet::platform

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <utility>
 
 #include "platform/byte_io.h"
@@ -67,10 +68,17 @@ bool keys_can_arrive(const Keyboard& keyboard) {
 }
 
 bool pump_keys(Keyboard& keyboard, Requests& requests, int timeout_ms) {
+  const auto until = timeout_ms < 0 ? std::nullopt
+                                    : std::optional(platform::WaitClock::now() + std::chrono::milliseconds(timeout_ms));
+  return pump_keys_until(keyboard, requests, until, timeout_ms >= codec::TelnetLink::quiet_ms);
+}
+
+bool pump_keys_until(Keyboard& keyboard, Requests& requests, std::optional<platform::WaitClock::time_point> until,
+                     bool quiet_at_until) {
   if (!keys_can_arrive(keyboard)) return false;
   std::array<std::uint8_t, read_chunk> buffer;
   std::size_t got = 0;
-  switch (platform::read_available(keyboard.endpoint.fd, timeout_ms, buffer.data(), buffer.size(), got)) {
+  switch (platform::read_available_until(keyboard.endpoint.fd, until, buffer.data(), buffer.size(), got)) {
     case ReadStatus::data: {
       if (keyboard.cooked_left > 0) give_back_enter(keyboard, buffer.data(), got);
       const std::string_view bytes(reinterpret_cast<const char*>(buffer.data()), got);
@@ -87,7 +95,7 @@ bool pump_keys(Keyboard& keyboard, Requests& requests, int timeout_ms) {
       keyboard.more_may_wait = false;
       if (keyboard.decoder->mid_sequence()) {
         keyboard.decoder->timeout();
-      } else if (keyboard.telnet && timeout_ms >= codec::TelnetLink::quiet_ms) {
+      } else if (keyboard.telnet && quiet_at_until) {
         keyboard.telnet->input_went_quiet();
       }
       return false;

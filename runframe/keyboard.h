@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/endpoints.h"
+#include "platform/wait_terms.h"
 #include "codec/key.h"
 #include "codec/key_decoder.h"
 #include "codec/telnet_link.h"
@@ -56,6 +57,11 @@ bool keys_can_arrive(const Keyboard& keyboard);
 // input goes quiet, and a telnet caller's compressed stream once it has
 // been quiet for as long as the link asks.
 bool pump_keys(Keyboard& keyboard, Requests& requests, int timeout_ms);
+// The same, up to the moment `until` (none: no limit). `quiet_at_until`:
+// the input has been quiet for as long as a telnet link asks once `until`
+// comes without a byte.
+bool pump_keys_until(Keyboard& keyboard, Requests& requests, std::optional<platform::WaitClock::time_point> until,
+                     bool quiet_at_until);
 // How long a wait for keys may last: no limit, or the quiet that ends a
 // partial escape sequence or a telnet caller's compressed stream.
 int key_wait_timeout(const Keyboard& keyboard);

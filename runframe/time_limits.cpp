@@ -51,17 +51,23 @@ int ms_until_due(const TimeLimits& limits, Clock::time_point now) {
 }
 
 std::optional<Clock::time_point> next_due(const TimeLimits& limits) {
+  // Each limit's end, or its notice while that is not given yet.
   std::optional<Clock::time_point> next;
-  const auto consider = [&](Clock::time_point moment) { next = next ? std::min(*next, moment) : moment; };
   if (limits.session_ends) {
-    consider(*limits.session_ends);
-    if (!limits.session_warned) consider(*limits.session_ends - warning_ahead);
+    const auto end = *limits.session_ends;
+    next = limits.session_warned ? end : std::min(end, end - warning_ahead);
   }
-  if (const auto idle = idle_ends(limits)) {
-    consider(*idle);
-    if (!limits.idle_warned) consider(*idle - idle_notice_ahead(limits));
+  if (limits.idle_limit) {
+    const auto idle_end = limits.last_key + *limits.idle_limit;
+    const auto idle_due = limits.idle_warned ? idle_end : std::min(idle_end, idle_end - idle_notice_ahead(limits));
+    if (!next || idle_due < *next) next = idle_due;
   }
   return next;
+}
+
+bool anything_due(const TimeLimits& limits, Clock::time_point now) {
+  const auto next = next_due(limits);
+  return next && now >= *next;
 }
 
 TimeUp time_up(const TimeLimits& limits, Clock::time_point now) {

@@ -33,6 +33,10 @@ Clock::time_point session_end(Clock::time_point now, std::chrono::seconds time_l
 int ms_until_due(const TimeLimits& limits, Clock::time_point now);
 // The moment itself; none when no limit runs.
 std::optional<Clock::time_point> next_due(const TimeLimits& limits);
+// Whether at `now` a limit has run out or a notice is due: false means
+// that time_up says no and take_due_notice has none, so a key's pass over
+// the clock can stop at this one comparison.
+bool anything_due(const TimeLimits& limits, Clock::time_point now);
 // Which limit has run out, if one has.
 TimeUp time_up(const TimeLimits& limits, Clock::time_point now);
 // The one-minute notice that is due now, if one is; it counts as given.

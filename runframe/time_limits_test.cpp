@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <optional>
+#include <random>
+#include <vector>
 
 namespace qevnet::runframe {
 namespace {
@@ -127,12 +130,55 @@ TEST(TimeLimits, TheNextWakeUpIsTheFirstNoticeOrEndDue) {
   }
 }
 
+// A key's pass over the clock stops at anything_due when it says no: it
+// must say yes wherever time_up or take_due_notice would act, and no
+// wherever neither would, at the very moments that matter (each due moment,
+// a nanosecond either side) and at random ones, for random limits.
+TEST(TimeLimits, AnythingDueSaysExactlyWhenTheEndOrANoticeWouldCome) {
+  std::mt19937 random(22);
+  const auto start = Clock::now();
+  const Clock::duration idle_limits[] = {1ns, 1ms, 1s, 3s, 59s, 1min, 90s, 2min, 5min, 1h};
+  for (int round = 0; round < 4000; ++round) {
+    TimeLimits limits;
+    limits.last_key = start + std::chrono::milliseconds(random() % 600'000);
+    if (random() % 3 != 0) limits.session_ends = start + std::chrono::milliseconds(random() % 1'200'000);
+    if (random() % 3 != 0) limits.idle_limit = idle_limits[random() % std::size(idle_limits)];
+    limits.session_warned = random() % 2 == 0;
+    limits.idle_warned = random() % 2 == 0;
+    std::vector<Clock::time_point> moments;
+    for (int i = 0; i < 6; ++i) moments.push_back(start + std::chrono::milliseconds(random() % 2'000'000));
+    for (const auto due : {limits.session_ends, next_due(limits)}) {
+      if (!due) continue;
+      for (const auto moment : {*due, *due - warning_ahead}) {
+        for (const auto near : {-1ns, 0ns, 1ns}) moments.push_back(moment + near);
+      }
+    }
+    if (limits.idle_limit) {
+      const auto idle_end = limits.last_key + *limits.idle_limit;
+      for (const auto near : {-1ns, 0ns, 1ns}) {
+        moments.push_back(idle_end + near);
+        moments.push_back(idle_end - *limits.idle_limit / 2 + near);  // a short limit's notice
+      }
+    }
+    for (const auto now : moments) {
+      TimeLimits taken = limits;
+      const bool acts = time_up(limits, now) != TimeUp::no || take_due_notice(taken, now).has_value();
+      ASSERT_EQ(anything_due(limits, now), acts)
+          << "round " << round << " at " << (now - start).count() << " ns; session "
+          << (limits.session_ends ? (*limits.session_ends - start).count() : -1) << " idle "
+          << (limits.idle_limit ? limits.idle_limit->count() : -1) << " last key " << (limits.last_key - start).count()
+          << " warned " << limits.session_warned << limits.idle_warned;
+    }
+  }
+}
+
 TEST(TimeLimits, WithoutLimitsNothingIsEverDue) {
   TimeLimits limits;
   const auto now = Clock::now();
   EXPECT_EQ(ms_until_due(limits, now), -1);
   EXPECT_EQ(time_up(limits, now + 1000h), TimeUp::no);
   EXPECT_FALSE(take_due_notice(limits, now + 1000h));
+  EXPECT_FALSE(anything_due(limits, now + 1000h));
 }
 
 }  // namespace

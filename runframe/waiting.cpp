@@ -1,6 +1,7 @@
 #include "runframe/waiting.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "platform/signals.h"
 #include "runframe/plain_echo.h"
@@ -48,14 +49,17 @@ void take_terminal_requests(RunFrame& frame) {
 
 void wait_for_input(RunFrame& frame, std::optional<Clock::time_point> until) {
   show_console(frame);
-  const int for_keys = key_wait_timeout(frame.keyboard);
-  int for_time = ms_until_due(frame.limits, Clock::now());
-  if (until) {
-    const int for_until = platform::ms_until(*until);
-    for_time = for_time < 0 ? for_until : std::min(for_time, for_until);
+  // The wait's end as one moment, so that only the wait itself reads the
+  // clock; the keys' own quiet is counted from now, when there is one.
+  std::optional<Clock::time_point> end = next_due(frame.limits);
+  if (until) end = end ? std::min(*end, *until) : until;
+  bool quiet_at_end = false;
+  if (const int for_keys = key_wait_timeout(frame.keyboard); for_keys >= 0) {
+    const auto keys_end = Clock::now() + std::chrono::milliseconds(for_keys);
+    quiet_at_end = for_keys >= codec::TelnetLink::quiet_ms && (!end || keys_end <= *end);
+    end = end ? std::min(*end, keys_end) : keys_end;
   }
-  const int timeout = for_keys < 0 ? for_time : for_time < 0 ? for_keys : std::min(for_keys, for_time);
-  pump_keys(frame.keyboard, frame.requests, timeout);
+  pump_keys_until(frame.keyboard, frame.requests, end, quiet_at_end);
   take_telnet_resize(frame);
   watch_the_time(frame);
 }
@@ -92,6 +96,7 @@ void watch_the_time(RunFrame& frame) {
     if (limits.notice_shown) set_bottom_notice(frame.display, "");  // the key gives the row back
     key_came(limits, now);
   }
+  if (!anything_due(limits, now)) return;  // as a typed key almost always finds
   if (const TimeUp why = time_up(limits, now); why != TimeUp::no) {
     report_time_up(frame.requests, why);
   } else if (const bool idle_warned = limits.idle_warned; const auto notice = take_due_notice(limits, now)) {
