@@ -213,9 +213,35 @@ void restore_at_end(TextScreen& screen) {
 }
 
 void note_rows_written(TextScreen& screen, int first, int last) {
-  for (int row = std::max(first, 1); row <= std::min(last, screen_rows); ++row) {
-    ++screen.row_writes[static_cast<std::size_t>(row - 1)];
+  first = std::max(first, 1);
+  last = std::min(last, screen_rows);
+  if (first > last) return;
+  for (int row = first; row <= last; ++row) ++screen.row_writes[static_cast<std::size_t>(row - 1)];
+  if (first != last) {
+    screen.latest_row = 0;
+  } else if (screen.latest_row != first) {
+    screen.latest_row = static_cast<std::uint8_t>(first);
+    screen.latest_row_since = screen.writes;
   }
+  ++screen.writes;
+}
+
+std::uint32_t take_rows_written(const TextScreen& screen, RowsSeen& seen) {
+  // Differences, so that the counts may wrap round.
+  const std::uint32_t since = screen.writes - seen.writes;
+  if (since == 0) return 0;
+  seen.writes = screen.writes;
+  if (screen.latest_row != 0 && since <= screen.writes - screen.latest_row_since) {
+    const auto at = static_cast<std::size_t>(screen.latest_row - 1);
+    seen.row_writes[at] = screen.row_writes[at];
+    return std::uint32_t{1} << at;
+  }
+  std::uint32_t rows = 0;
+  for (std::size_t at = 0; at < screen_rows; ++at) {
+    if (screen.row_writes[at] != seen.row_writes[at]) rows |= std::uint32_t{1} << at;
+  }
+  seen.row_writes = screen.row_writes;
+  return rows;
 }
 
 void write_screen_row(TextScreen& screen, int row, std::string_view text, std::uint8_t attribute) {

@@ -32,6 +32,13 @@ struct TextScreen {
   // showed them. Every write to `cells` counts, through the functions below
   // or note_rows_written.
   std::array<std::uint32_t, screen_rows> row_writes{};
+  // Every counted write also counts here; when the latest writes all went
+  // to one row, that row and the count before the first of them: a viewer
+  // that saw the screen since then need look at that row alone (a typed
+  // key writes only its own row).
+  std::uint32_t writes = 0;
+  std::uint8_t latest_row = 0;  // 0: the latest write went to several rows
+  std::uint32_t latest_row_since = 0;
   static constexpr std::uint8_t window_top = 1;
   static constexpr std::uint8_t window_bottom = 24;
   std::uint8_t cursor_row = 1;          // 1..25
@@ -78,6 +85,15 @@ void touch_screen(TextScreen& screen);
 void note_rows_written(TextScreen& screen, int first = 1, int last = screen_rows);
 // write_row on the screen's own cells, counted.
 void write_screen_row(TextScreen& screen, int row, std::string_view text, std::uint8_t attribute);
+
+// What a viewer of one screen (the display) took of its counts last time.
+struct RowsSeen {
+  std::uint32_t writes = 0;
+  std::array<std::uint32_t, screen_rows> row_writes{};
+};
+// The rows whose count moved since `seen` (bit r-1 for row r), and `seen`
+// brought up to date.
+std::uint32_t take_rows_written(const TextScreen& screen, RowsSeen& seen);
 
 // Fills a whole row of `cells` with `text`, cut at column 80 and padded with
 // blanks, every cell in `attribute`: what stands over a row (a notice)

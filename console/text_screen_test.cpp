@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <string>
 
 #include "base/run_time_error.h"
@@ -324,6 +325,44 @@ TEST(TextScreen, EveryRowAWriteChangesIsCounted) {
       }
     }
     set_cursor(screen, 1 + round * 11, 1 + round * 30);
+  }
+}
+
+// A viewer that takes the rows written now and then must be given exactly
+// the rows whose count moved since it last took them, whether the writes
+// in between went to one row (the short way) or to many; also when the
+// counts wrap round.
+TEST(TextScreen, RowsWrittenSinceTheLastTakeAreExactlyThoseWhoseCountMoved) {
+  std::mt19937 random(22);
+  const auto write_somewhere = [&](TextScreen& s) {
+    switch (random() % 9) {
+      case 0: set_cursor(s, 1 + static_cast<int>(random() % 24), 1 + static_cast<int>(random() % 80)); break;
+      case 1: print_line(s, std::string(random() % 120, 'p')); break;
+      case 2: put_char(s, 10); break;
+      case 3: write_screen_row(s, 1 + static_cast<int>(random() % 25), "notice", 0x70); break;
+      case 4: note_rows_written(s, 1 + static_cast<int>(random() % 25), 1 + static_cast<int>(random() % 25)); break;
+      case 5: scroll_window(s); break;
+      case 6: step_back(s); put_char(s, ' '); step_back(s); break;  // a Backspace
+      default: put_char(s, static_cast<std::uint8_t>('a' + random() % 26)); break;  // typing
+    }
+  };
+  for (const std::uint32_t start : {0u, 0xFFFFFFF0u}) {
+    SCOPED_TRACE(start);
+    TextScreen screen = cleared();
+    screen.writes += start;  // a long run: the totals wrap round soon
+    RowsSeen seen;
+    take_rows_written(screen, seen);
+    for (int take = 0; take < 3000; ++take) {
+      const auto before = screen.row_writes;
+      const auto writes = random() % 4 == 0 ? random() % 12 : random() % 3;
+      for (unsigned i = 0; i < writes; ++i) write_somewhere(screen);
+      std::uint32_t moved = 0;
+      for (std::size_t at = 0; at < screen_rows; ++at) {
+        if (screen.row_writes[at] != before[at]) moved |= std::uint32_t{1} << at;
+      }
+      ASSERT_EQ(take_rows_written(screen, seen), moved) << "take " << take << " after " << writes << " writes";
+      ASSERT_EQ(seen.row_writes, screen.row_writes);
+    }
   }
 }
 

@@ -121,16 +121,8 @@ void show_screen(Display& display, const console::TextScreen& screen, Requests& 
   const auto cursor = cursor_view(screen);
   const bool notice = !display.bottom_notice.empty();
   // A notice stands over a row that the screen's counts do not see.
-  std::uint32_t rows_written = notice || display.notice_rendered ? codec::TerminalRenderer::every_row : 0;
-  if (screen.row_writes != display.rendered_row_writes) {
-    for (int row = 0; row < base::screen_rows; ++row) {
-      const auto at = static_cast<std::size_t>(row);
-      if (screen.row_writes[at] != display.rendered_row_writes[at]) {
-        rows_written |= std::uint32_t{1} << row;
-        display.rendered_row_writes[at] = screen.row_writes[at];
-      }
-    }
-  }
+  std::uint32_t rows_written = console::take_rows_written(screen, display.rendered_rows);
+  if (notice || display.notice_rendered) rows_written = codec::TerminalRenderer::every_row;
   display.notice_rendered = notice;
   if (!notice) {
     bytes += display.renderer->render(screen.cells, cursor, bells ? 1 : 0, rows_written);

@@ -39,9 +39,9 @@ struct Display {
   std::optional<platform::TerminalSize> told_size;
   std::string bottom_notice;                            // shown over the terminal's bottom row
   bool notice_rendered = false;                         // the last render had a notice over a row
-  // The screen's row_writes at the last render: rows whose count moved
-  // since are the ones the renderer looks at again.
-  std::array<std::uint32_t, base::screen_rows> rendered_row_writes{};
+  // The screen's counts at the last render: rows whose count moved since
+  // are the ones the renderer looks at again.
+  console::RowsSeen rendered_rows;
   codec::TelnetLink* telnet = nullptr;               // what goes out takes the telnet protocol
   PlainEcho* plain_entry = nullptr;                  // the entry on plain lines, while one runs
 };
