@@ -415,47 +415,62 @@ bool write_typed_cell(TerminalState& state, const Frame& frame, const TerminalPr
 }
 
 // Takes the cells of one model row into `picture` as terminal row `r`:
-// every cell, or those that differ from `before`, marking them in `frame`.
-void take_row(const std::uint8_t* now, const std::uint8_t* before, bool all, int r, Charset charset,
-              ShownCells& picture, Frame& frame) {
+// every cell, or those that differ from `before`, marking them in `frame`;
+// `before` is brought up to the row as it is now. True when any cell of
+// the model row changed, shown or not.
+bool take_row(const std::uint8_t* now, std::uint8_t* before, bool all, int r, Charset charset, ShownCells& picture,
+              Frame& frame) {
+  constexpr std::size_t row_bytes = base::screen_columns * 2;
   if (all) {
-    for (int c = 1; c <= frame.columns; ++c) {
-      picture[index_of({r, c})] = shown_cell(now[(c - 1) * 2], now[(c - 1) * 2 + 1], charset);
-      frame.take(r, c);
+    if (r >= 1 && r <= frame.rows) {
+      for (int c = 1; c <= frame.columns; ++c) {
+        picture[index_of({r, c})] = shown_cell(now[(c - 1) * 2], now[(c - 1) * 2 + 1], charset);
+        frame.take(r, c);
+      }
     }
-    return;
+    std::memcpy(before, now, row_bytes);
+    return true;
   }
-  // Eight cells at a time: a typed key changes one.
-  constexpr int cells_a_step = 8;
+  const bool shown = r >= 1 && r <= frame.rows;
+  const auto take = [&](int c) {
+    const std::size_t at = static_cast<std::size_t>(c - 1) * 2;
+    before[at] = now[at];
+    before[at + 1] = now[at + 1];
+    if (!shown || c > frame.columns) return;
+    picture[index_of({r, c})] = shown_cell(now[at], now[at + 1], charset);
+    frame.take(r, c);
+  };
+  // Sixteen cells (four words) at a time: a typed key changes one.
+  constexpr int cells_a_step = 16;
+  constexpr int words_a_step = cells_a_step / 4;
   static_assert(base::screen_columns % cells_a_step == 0);
-  for (int first = 1; first <= frame.columns; first += cells_a_step) {
+  bool any = false;
+  for (int first = 1; first <= base::screen_columns; first += cells_a_step) {
     const std::size_t start = static_cast<std::size_t>(first - 1) * 2;
-    std::uint64_t now_words[2], before_words[2];
+    std::uint64_t now_words[words_a_step], before_words[words_a_step];
     std::memcpy(now_words, now + start, sizeof now_words);
     std::memcpy(before_words, before + start, sizeof before_words);
-    if (((now_words[0] ^ before_words[0]) | (now_words[1] ^ before_words[1])) == 0) continue;
-    const auto take = [&](int c) {
-      const std::size_t at = static_cast<std::size_t>(c - 1) * 2;
-      picture[index_of({r, c})] = shown_cell(now[at], now[at + 1], charset);
-      frame.take(r, c);
-    };
+    std::uint64_t differ[words_a_step];
+    for (int word = 0; word < words_a_step; ++word) differ[word] = now_words[word] ^ before_words[word];
+    if ((differ[0] | differ[1] | differ[2] | differ[3]) == 0) continue;
+    any = true;
     if constexpr (std::endian::native == std::endian::little) {
       // Straight to the cells that differ: the lowest bytes of a word come first.
-      for (int half = 0; half < 2; ++half) {
-        for (std::uint64_t differ = now_words[half] ^ before_words[half]; differ != 0;) {
-          const int cell = std::countr_zero(differ) / 16;
-          const int c = first + half * 4 + cell;
-          if (c <= frame.columns) take(c);
-          differ &= ~(std::uint64_t{0xFFFF} << (cell * 16));
+      for (int word = 0; word < words_a_step; ++word) {
+        for (std::uint64_t left = differ[word]; left != 0;) {
+          const int cell = std::countr_zero(left) / 16;
+          take(first + word * 4 + cell);
+          left &= ~(std::uint64_t{0xFFFF} << (cell * 16));
         }
       }
     } else {
-      for (int c = first; c < first + cells_a_step && c <= frame.columns; ++c) {
+      for (int c = first; c < first + cells_a_step; ++c) {
         const std::size_t at = static_cast<std::size_t>(c - 1) * 2;
         if (now[at] != before[at] || now[at + 1] != before[at + 1]) take(c);
       }
     }
   }
+  return any;
 }
 
 // Brings `picture` (the shown form of `last`, by terminal row from the
@@ -472,25 +487,17 @@ bool take_changes(std::span<const std::uint8_t, base::cell_memory_bytes> cells, 
   constexpr std::uint32_t block_rows = (std::uint32_t{1} << rows_a_block) - 1;
   if (all) rows_written = TerminalRenderer::every_row;
   bool any = false;
-  for (int block = 0; block < base::screen_rows / rows_a_block; ++block) {
-    const std::uint32_t rows = (rows_written >> (block * rows_a_block)) & block_rows;
-    const std::size_t block_start = static_cast<std::size_t>(block) * block_bytes;
-    if (rows == 0) continue;
-    if (!all && rows == block_rows &&
-        std::memcmp(cells.data() + block_start, last.data() + block_start, block_bytes) == 0) {
+  for (std::uint32_t left = rows_written; left != 0;) {
+    const int model_row = std::countr_zero(left);
+    const std::size_t start = static_cast<std::size_t>(model_row) * row_bytes;
+    if (!all && model_row % rows_a_block == 0 && ((left >> model_row) & block_rows) == block_rows &&
+        std::memcmp(cells.data() + start, last.data() + start, block_bytes) == 0) {
+      left &= ~(block_rows << model_row);
       continue;
     }
-    for (std::uint32_t left = rows; left != 0; left &= left - 1) {
-      const int model_row = block * rows_a_block + std::countr_zero(left);
-      const std::size_t start = static_cast<std::size_t>(model_row) * row_bytes;
-      const std::uint8_t* now = cells.data() + start;
-      std::uint8_t* before = last.data() + start;
-      if (!all && std::memcmp(now, before, row_bytes) == 0) continue;
-      any = true;
-      const int r = model_row + 1 - frame.row_offset;  // its terminal row
-      if (r >= 1 && r <= frame.rows) take_row(now, before, all, r, charset, picture, frame);
-      std::memcpy(before, now, row_bytes);
-    }
+    left &= left - 1;
+    const int r = model_row + 1 - frame.row_offset;  // its terminal row
+    any |= take_row(cells.data() + start, last.data() + start, all, r, charset, picture, frame);
   }
   return any;
 }
