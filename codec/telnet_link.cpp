@@ -186,10 +186,12 @@ bool TelnetLink::skipping() const { return parser_->subnegotiations.skipping(); 
 
 void TelnetLink::input_went_quiet() { parser_->subnegotiations.input_went_quiet(); }
 
+bool TelnetLink::sent_as_is(std::string_view data) { return data.find('\xff') == std::string_view::npos; }
+
 std::string TelnetLink::send(std::string_view data) {
   // Doubling byte 255 is all the protocol does to data: without one, the
   // data is the wire (as it is for nearly every echo).
-  if (data.find('\xff') == std::string_view::npos) return std::string(data);
+  if (sent_as_is(data)) return std::string(data);
   std::string wire;
   parser_->sent = &wire;
   telnet_send(parser_->telnet, data.data(), data.size());
@@ -198,6 +200,8 @@ std::string TelnetLink::send(std::string_view data) {
 }
 
 std::string TelnetLink::take_replies() { return std::exchange(parser_->replies, {}); }
+
+bool TelnetLink::has_replies() const { return !parser_->replies.empty(); }
 
 std::optional<WindowSize> TelnetLink::window_size() const { return parser_->window_size; }
 

@@ -59,10 +59,15 @@ class TelnetLink {
 
   // Data for the peer, every 255 doubled.
   std::string send(std::string_view data);
+  // Whether `data` is its own wire (it holds no 255), as nearly every echo
+  // is: then it may go out as it is, without send's copy.
+  static bool sent_as_is(std::string_view data);
 
   // Bytes the protocol wants sent to the peer now (answers to its
   // negotiations, the service's own requests); empty once taken.
   std::string take_replies();
+  // Whether take_replies would give any.
+  bool has_replies() const;
 
   // While skipping, the caller waits at most quiet_ms for the next bytes
   // and calls input_went_quiet() when none came.

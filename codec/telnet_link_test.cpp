@@ -480,15 +480,19 @@ TEST(TelnetLinkSend, DoublesEveryByte255AndChangesNothingElse) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(hex(link.send(c.data)), hex(c.wire));
+    EXPECT_EQ(TelnetLink::sent_as_is(c.data), c.data == c.wire) << "may go out without send";
   }
   EXPECT_EQ(link.take_replies(), "");
 }
 
 TEST(TelnetLinkSend, RepliesAreNotMixedIntoSentData) {
   TelnetLink link;
+  EXPECT_FALSE(link.has_replies());
   EXPECT_EQ(link.receive(bytes({IAC, WILL, NAWS})), "");
   EXPECT_EQ(link.send("x"), "x");
+  EXPECT_TRUE(link.has_replies());
   EXPECT_EQ(hex(link.take_replies()), hex(bytes({IAC, DONT, NAWS})));
+  EXPECT_FALSE(link.has_replies());
   EXPECT_EQ(link.take_replies(), "");
 }
 

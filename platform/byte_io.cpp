@@ -41,23 +41,26 @@ ssize_t write_some(const Endpoint& endpoint, std::string_view bytes) {
 }  // namespace
 
 WriteStatus write_within(const Endpoint& endpoint, std::string_view bytes, const WriteLimits& limits) {
-  const auto start = Clock::now();
-  auto last_progress = start;
+  // Nearly every write is taken whole at once: the clock is read only
+  // once one is not, and the bounds count from there.
+  std::optional<Clock::time_point> start;
+  Clock::time_point last_progress;
   while (!bytes.empty()) {
     const ssize_t n = write_some(endpoint, bytes);
     if (n > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(n));
-      last_progress = Clock::now();
+      if (start) last_progress = Clock::now();
       continue;
     }
     if (n < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) return WriteStatus::gone;
+    if (!start) start = last_progress = Clock::now();
     // A request or a time limit due ends the wait, except at the end,
     // whose last bytes have their own bound.
     if (limits.give_way_to_end && (end_requested() || due_now())) return WriteStatus::interrupted;
     int wait = limits.stall_ms - elapsed_ms(last_progress);
     if (wait <= 0) return WriteStatus::gone;
     if (limits.total_ms >= 0) {
-      const int left = limits.total_ms - elapsed_ms(start);
+      const int left = limits.total_ms - elapsed_ms(*start);
       if (left <= 0) return WriteStatus::out_of_time;
       wait = std::min(wait, left);
     }

@@ -29,7 +29,7 @@ void send(Display& display, std::string_view bytes, Requests& requests, bool pro
     limits.total_ms = display.behind ? display_behind_bound_ms : display_end_bound_ms;
     limits.give_way_to_end = false;
   }
-  const bool wrap = display.telnet && !protocol;
+  const bool wrap = display.telnet && !protocol && !codec::TelnetLink::sent_as_is(bytes);
   const std::string wrapped = wrap ? display.telnet->send(bytes) : std::string();
   switch (platform::write_within(display.endpoint, wrap ? std::string_view(wrapped) : bytes, limits)) {
     case platform::WriteStatus::done:

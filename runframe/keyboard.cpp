@@ -24,7 +24,7 @@ void feed(Keyboard& keyboard, std::string_view bytes) {
 // before it blocks.
 void feed_through_telnet(Keyboard& keyboard, std::string_view bytes) {
   feed(keyboard, keyboard.telnet->receive(bytes));
-  keyboard.replies += keyboard.telnet->take_replies();
+  if (keyboard.telnet->has_replies()) keyboard.replies += keyboard.telnet->take_replies();
 }
 
 // What a caller may keep sending while the run only reads ahead to end:
