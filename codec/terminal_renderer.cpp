@@ -418,8 +418,8 @@ bool write_typed_cell(TerminalState& state, const Frame& frame, const TerminalPr
 // every cell, or those that differ from `before`, marking them in `frame`;
 // `before` is brought up to the row as it is now. True when any cell of
 // the model row changed, shown or not.
-bool take_row(const std::uint8_t* now, std::uint8_t* before, bool all, int r, Charset charset, ShownCells& picture,
-              Frame& frame) {
+bool take_row(const std::uint8_t* now, std::uint8_t* before, bool all, ColumnsWritten columns, int r, Charset charset,
+              ShownCells& picture, Frame& frame) {
   constexpr std::size_t row_bytes = base::screen_columns * 2;
   if (all) {
     if (r >= 1 && r <= frame.rows) {
@@ -445,7 +445,9 @@ bool take_row(const std::uint8_t* now, std::uint8_t* before, bool all, int r, Ch
   constexpr int words_a_step = cells_a_step / 4;
   static_assert(base::screen_columns % cells_a_step == 0);
   bool any = false;
-  for (int first = 1; first <= base::screen_columns; first += cells_a_step) {
+  const int first_step = (std::clamp(columns.first, 1, base::screen_columns) - 1) / cells_a_step * cells_a_step + 1;
+  const int last_column = std::clamp(columns.last, 1, base::screen_columns);
+  for (int first = first_step; first <= last_column; first += cells_a_step) {
     const std::size_t start = static_cast<std::size_t>(first - 1) * 2;
     std::uint64_t now_words[words_a_step], before_words[words_a_step];
     std::memcpy(now_words, now + start, sizeof now_words);
@@ -479,7 +481,7 @@ bool take_row(const std::uint8_t* now, std::uint8_t* before, bool all, int r, Ch
 // else only the rows in `rows_written` are looked at. True when any model
 // cell changed, shown or not.
 bool take_changes(std::span<const std::uint8_t, base::cell_memory_bytes> cells, bool all, std::uint32_t rows_written,
-                  Charset charset, base::CellMemory& last, ShownCells& picture, Frame& frame) {
+                  ColumnsWritten columns, Charset charset, base::CellMemory& last, ShownCells& picture, Frame& frame) {
   constexpr std::size_t row_bytes = base::screen_columns * 2;
   constexpr int rows_a_block = 5;  // unchanged blocks of rows are passed over in one comparison
   static_assert(base::screen_rows % rows_a_block == 0);
@@ -497,20 +499,24 @@ bool take_changes(std::span<const std::uint8_t, base::cell_memory_bytes> cells, 
     }
     left &= left - 1;
     const int r = model_row + 1 - frame.row_offset;  // its terminal row
-    any |= take_row(cells.data() + start, last.data() + start, all, r, charset, picture, frame);
+    any |= take_row(cells.data() + start, last.data() + start, all, columns, r, charset, picture, frame);
   }
   return any;
 }
 
-// Whether the rows left out of `rows_written` are indeed as they were: a
-// caller that wrote a row without saying so would leave the terminal behind.
-[[maybe_unused]] bool rows_left_out_unchanged(std::span<const std::uint8_t, base::cell_memory_bytes> cells,
-                                              std::uint32_t rows_written, const base::CellMemory& last) {
-  constexpr std::size_t row_bytes = base::screen_columns * 2;
+// Whether the cells left out of `rows_written` and `columns` are indeed as
+// they were: a caller that wrote a cell without saying so would leave the
+// terminal behind.
+[[maybe_unused]] bool cells_left_out_unchanged(std::span<const std::uint8_t, base::cell_memory_bytes> cells,
+                                               std::uint32_t rows_written, ColumnsWritten columns,
+                                               const base::CellMemory& last) {
   for (int model_row = 0; model_row < base::screen_rows; ++model_row) {
-    if ((rows_written & (std::uint32_t{1} << model_row)) != 0) continue;
-    const std::size_t start = static_cast<std::size_t>(model_row) * row_bytes;
-    if (std::memcmp(cells.data() + start, last.data() + start, row_bytes) != 0) return false;
+    const bool row_written = (rows_written & (std::uint32_t{1} << model_row)) != 0;
+    for (int c = 1; c <= base::screen_columns; ++c) {
+      if (row_written && c >= columns.first && c <= columns.last) continue;
+      const std::size_t at = static_cast<std::size_t>(model_row * base::screen_columns + c - 1) * 2;
+      if (cells[at] != last[at] || cells[at + 1] != last[at + 1]) return false;
+    }
   }
   return true;
 }
@@ -558,7 +564,8 @@ void TerminalRenderer::invalidate() {
 }
 
 std::string TerminalRenderer::render(std::span<const std::uint8_t, base::cell_memory_bytes> cells,
-                                     const CursorView& cursor, int bells, std::uint32_t rows_written) {
+                                     const CursorView& cursor, int bells, std::uint32_t rows_written,
+                                     ColumnsWritten columns_written) {
   Frame frame{std::min(rows_, base::screen_rows), std::min(columns_, base::screen_columns), 0, picture_, {}, false,
               {}, {}};
   frame.row_offset = row_offset(frame.rows, cursor.row);
@@ -566,8 +573,9 @@ std::string TerminalRenderer::render(std::span<const std::uint8_t, base::cell_me
   // in the same rows; then only the cells that changed are looked at.
   const bool rows_kept = shown_.content_known && shown_.row_offset == frame.row_offset;
   const bool all = !(rows_kept && last_cells_known_);
-  assert(all || rows_left_out_unchanged(cells, rows_written, last_cells_));
-  const bool changed = take_changes(cells, all, rows_written, profile_.charset, last_cells_, picture_, frame) || all;
+  assert(all || cells_left_out_unchanged(cells, rows_written, columns_written, last_cells_));
+  const bool changed =
+      take_changes(cells, all, rows_written, columns_written, profile_.charset, last_cells_, picture_, frame) || all;
   last_cells_known_ = true;
   // A flush with nothing new, as every wait makes one: nothing to send.
   if (!changed && bells == 0 && cursor == last_view_) return {};

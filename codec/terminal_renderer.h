@@ -54,6 +54,12 @@ struct CursorView {
   bool operator==(const CursorView&) const = default;
 };
 
+// Columns first..last of the cell memory, counted from 1.
+struct ColumnsWritten {
+  int first = 1;
+  int last = base::screen_columns;
+};
+
 // A position on the terminal, counted from 1.
 struct TerminalPosition {
   int row = 1;
@@ -107,10 +113,12 @@ class TerminalRenderer {
   // picture, in the background of most of its blank cells.
   // `rows_written`: bit r-1 for each model row r whose cells may differ from
   // those of the last render; the caller, who wrote them, knows. The other
-  // rows are taken as they were.
+  // rows are taken as they were. `columns_written`: in those rows, only the
+  // cells of these columns may differ (a typed key writes one).
   static constexpr std::uint32_t every_row = (std::uint32_t{1} << base::screen_rows) - 1;
   std::string render(std::span<const std::uint8_t, base::cell_memory_bytes> cells,
-                     const CursorView& cursor, int bells, std::uint32_t rows_written = every_row);
+                     const CursorView& cursor, int bells, std::uint32_t rows_written = every_row,
+                     ColumnsWritten columns_written = {});
 
   // The model row that the terminal's bottom row shows with `cursor` where
   // it is (the rows up to the cursor's are kept in view).

@@ -144,8 +144,8 @@ struct Session {
     terminal.feed(renderer.enter_sequence());
   }
   std::string render(const Cells& cells, const CursorView& cursor, int bells = 0,
-                     std::uint32_t rows_written = TerminalRenderer::every_row) {
-    last = renderer.render(cells, cursor, bells, rows_written);
+                     std::uint32_t rows_written = TerminalRenderer::every_row, ColumnsWritten columns = {}) {
+    last = renderer.render(cells, cursor, bells, rows_written, columns);
     terminal.feed(last);
     return last;
   }
@@ -579,17 +579,24 @@ TEST(TerminalRenderer, LookingOnlyAtChangedCellsSendsWhatComparingEveryCellSends
         } else if (action < 94) {
           cells = coloured_form();
         }
-        // The rows written, and now and then one more that was not.
+        // The rows written, and now and then one more that was not; the
+        // columns they were written in, now and then a few more or all.
         std::uint32_t rows_written = pick(0, 3) == 0 ? std::uint32_t{1} << pick(0, 24) : 0;
+        ColumnsWritten columns{base::screen_columns + 1, 0};
         for (int row = 0; row < base::screen_rows; ++row) {
-          const std::size_t at = static_cast<std::size_t>(row) * base::screen_columns * 2;
-          if (!std::equal(cells.begin() + at, cells.begin() + at + base::screen_columns * 2, before.begin() + at)) {
+          for (int c = 1; c <= base::screen_columns; ++c) {
+            const std::size_t at = static_cast<std::size_t>(row * base::screen_columns + c - 1) * 2;
+            if (cells[at] == before[at] && cells[at + 1] == before[at + 1]) continue;
             rows_written |= std::uint32_t{1} << row;
+            columns = {std::min(columns.first, c), std::max(columns.last, c)};
           }
         }
+        if (pick(0, 3) == 0) columns = {std::max(1, columns.first - pick(0, 20)), std::min(80, columns.last + pick(0, 20))};
+        if (pick(0, 5) == 0) columns = {};
         every_cell.forget_last_cells();
         const int bells = pick(0, 19) == 0 ? 1 : 0;
-        ASSERT_EQ(changed_only.render(cells, cursor, bells, rows_written), every_cell.render(cells, cursor, bells));
+        ASSERT_EQ(changed_only.render(cells, cursor, bells, rows_written, columns),
+                  every_cell.render(cells, cursor, bells));
         changed_only.expect_shows(cells, cursor);
         if (HasFailure()) return;
       }

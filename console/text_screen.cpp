@@ -12,11 +12,26 @@ constexpr std::uint8_t last_row = screen_rows;
 
 void blank_row(TextScreen& screen, int row) { write_screen_row(screen, row, "", screen.fill_attribute); }
 
+// Counts a write to columns first..last of one row.
+void note_row_written(TextScreen& screen, int row, int first_column, int last_column) {
+  ++screen.row_writes[static_cast<std::size_t>(row - 1)];
+  if (screen.latest_row != row) {
+    screen.latest_row = static_cast<std::uint8_t>(row);
+    screen.latest_row_since = screen.writes;
+    screen.latest_first_column = static_cast<std::uint8_t>(first_column);
+    screen.latest_last_column = static_cast<std::uint8_t>(last_column);
+  } else {
+    screen.latest_first_column = static_cast<std::uint8_t>(std::min<int>(screen.latest_first_column, first_column));
+    screen.latest_last_column = static_cast<std::uint8_t>(std::max<int>(screen.latest_last_column, last_column));
+  }
+  ++screen.writes;
+}
+
 void write_cell(TextScreen& screen, std::uint8_t byte) {
   const int at = cell_offset(screen.cursor_row, screen.cursor_column);
   screen.cells[at] = byte;
   screen.cells[at + 1] = screen.text_attribute;
-  note_rows_written(screen, screen.cursor_row, screen.cursor_row);
+  note_row_written(screen, screen.cursor_row, screen.cursor_column, screen.cursor_column);
 }
 
 void put_printable(TextScreen& screen, std::uint8_t byte) {
@@ -216,32 +231,28 @@ void note_rows_written(TextScreen& screen, int first, int last) {
   first = std::max(first, 1);
   last = std::min(last, screen_rows);
   if (first > last) return;
+  if (first == last) return note_row_written(screen, first, 1, screen_columns);
   for (int row = first; row <= last; ++row) ++screen.row_writes[static_cast<std::size_t>(row - 1)];
-  if (first != last) {
-    screen.latest_row = 0;
-  } else if (screen.latest_row != first) {
-    screen.latest_row = static_cast<std::uint8_t>(first);
-    screen.latest_row_since = screen.writes;
-  }
+  screen.latest_row = 0;
   ++screen.writes;
 }
 
-std::uint32_t take_rows_written(const TextScreen& screen, RowsSeen& seen) {
+RowsWritten take_rows_written(const TextScreen& screen, RowsSeen& seen) {
   // Differences, so that the counts may wrap round.
   const std::uint32_t since = screen.writes - seen.writes;
-  if (since == 0) return 0;
+  if (since == 0) return {};
   seen.writes = screen.writes;
   if (screen.latest_row != 0 && since <= screen.writes - screen.latest_row_since) {
     const auto at = static_cast<std::size_t>(screen.latest_row - 1);
     seen.row_writes[at] = screen.row_writes[at];
-    return std::uint32_t{1} << at;
+    return {std::uint32_t{1} << at, screen.latest_first_column, screen.latest_last_column};
   }
-  std::uint32_t rows = 0;
+  RowsWritten written;
   for (std::size_t at = 0; at < screen_rows; ++at) {
-    if (screen.row_writes[at] != seen.row_writes[at]) rows |= std::uint32_t{1} << at;
+    if (screen.row_writes[at] != seen.row_writes[at]) written.rows |= std::uint32_t{1} << at;
   }
   seen.row_writes = screen.row_writes;
-  return rows;
+  return written;
 }
 
 void write_screen_row(TextScreen& screen, int row, std::string_view text, std::uint8_t attribute) {

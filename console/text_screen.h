@@ -39,6 +39,8 @@ struct TextScreen {
   std::uint32_t writes = 0;
   std::uint8_t latest_row = 0;  // 0: the latest write went to several rows
   std::uint32_t latest_row_since = 0;
+  std::uint8_t latest_first_column = 1;  // the columns of that row they wrote
+  std::uint8_t latest_last_column = screen_columns;
   static constexpr std::uint8_t window_top = 1;
   static constexpr std::uint8_t window_bottom = 24;
   std::uint8_t cursor_row = 1;          // 1..25
@@ -91,9 +93,16 @@ struct RowsSeen {
   std::uint32_t writes = 0;
   std::array<std::uint32_t, screen_rows> row_writes{};
 };
-// The rows whose count moved since `seen` (bit r-1 for row r), and `seen`
-// brought up to date.
-std::uint32_t take_rows_written(const TextScreen& screen, RowsSeen& seen);
+// The rows whose count moved since a viewer last looked (bit r-1 for row
+// r), and the columns first..last outside which none of their cells was
+// written since.
+struct RowsWritten {
+  std::uint32_t rows = 0;
+  int first_column = 1;
+  int last_column = screen_columns;
+};
+// The rows written since `seen`, and `seen` brought up to date.
+RowsWritten take_rows_written(const TextScreen& screen, RowsSeen& seen);
 
 // Fills a whole row of `cells` with `text`, cut at column 80 and padded with
 // blanks, every cell in `attribute`: what stands over a row (a notice)

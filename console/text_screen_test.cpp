@@ -330,8 +330,9 @@ TEST(TextScreen, EveryRowAWriteChangesIsCounted) {
 
 // A viewer that takes the rows written now and then must be given exactly
 // the rows whose count moved since it last took them, whether the writes
-// in between went to one row (the short way) or to many; also when the
-// counts wrap round.
+// in between went to one row (the short way) or to many, also when the
+// counts wrap round; and no cell may have changed outside the columns it
+// is given.
 TEST(TextScreen, RowsWrittenSinceTheLastTakeAreExactlyThoseWhoseCountMoved) {
   std::mt19937 random(22);
   const auto write_somewhere = [&](TextScreen& s) {
@@ -353,15 +354,27 @@ TEST(TextScreen, RowsWrittenSinceTheLastTakeAreExactlyThoseWhoseCountMoved) {
     RowsSeen seen;
     take_rows_written(screen, seen);
     for (int take = 0; take < 3000; ++take) {
-      const auto before = screen.row_writes;
+      const TextScreen before = screen;
       const auto writes = random() % 4 == 0 ? random() % 12 : random() % 3;
       for (unsigned i = 0; i < writes; ++i) write_somewhere(screen);
       std::uint32_t moved = 0;
       for (std::size_t at = 0; at < screen_rows; ++at) {
-        if (screen.row_writes[at] != before[at]) moved |= std::uint32_t{1} << at;
+        if (screen.row_writes[at] != before.row_writes[at]) moved |= std::uint32_t{1} << at;
       }
-      ASSERT_EQ(take_rows_written(screen, seen), moved) << "take " << take << " after " << writes << " writes";
+      const RowsWritten written = take_rows_written(screen, seen);
+      ASSERT_EQ(written.rows, moved) << "take " << take << " after " << writes << " writes";
       ASSERT_EQ(seen.row_writes, screen.row_writes);
+      for (int row = 1; row <= screen_rows; ++row) {
+        for (int column = 1; column <= screen_columns; ++column) {
+          if (char_at(screen, row, column) == char_at(before, row, column) &&
+              attribute_at(screen, row, column) == attribute_at(before, row, column)) {
+            continue;
+          }
+          ASSERT_TRUE(column >= written.first_column && column <= written.last_column)
+              << "take " << take << ": row " << row << " column " << column << " changed outside columns "
+              << written.first_column << ".." << written.last_column;
+        }
+      }
     }
   }
 }

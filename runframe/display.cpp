@@ -121,14 +121,15 @@ void show_screen(Display& display, const console::TextScreen& screen, Requests& 
   const auto cursor = cursor_view(screen);
   const bool notice = !display.bottom_notice.empty();
   // A notice stands over a row that the screen's counts do not see.
-  std::uint32_t rows_written = console::take_rows_written(screen, display.rendered_rows);
-  if (notice || display.notice_rendered) rows_written = codec::TerminalRenderer::every_row;
+  auto written = console::take_rows_written(screen, display.rendered_rows);
+  if (notice || display.notice_rendered) written = {codec::TerminalRenderer::every_row, 1, base::screen_columns};
+  const codec::ColumnsWritten columns{written.first_column, written.last_column};
   display.notice_rendered = notice;
   if (!notice) {
-    bytes += display.renderer->render(screen.cells, cursor, bells ? 1 : 0, rows_written);
+    bytes += display.renderer->render(screen.cells, cursor, bells ? 1 : 0, written.rows, columns);
   } else {
     const auto shown = with_notice(screen.cells, cursor, *display.renderer, display.bottom_notice);
-    bytes += display.renderer->render(shown, cursor, bells ? 1 : 0, rows_written);
+    bytes += display.renderer->render(shown, cursor, bells ? 1 : 0, written.rows, columns);
   }
   if (!bytes.empty()) send(display, bytes, requests);
 }
