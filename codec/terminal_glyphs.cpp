@@ -2,7 +2,6 @@
 
 #include <array>
 
-#include "base/control_bytes.h"
 #include "base/cp437.h"
 #include "base/utf8.h"
 
@@ -47,25 +46,19 @@ constexpr std::array<std::uint8_t, 32> control_range_look_alikes = {
 };
 constexpr std::uint8_t house_look_alike = 0xEF;  // 0x7F ⌂ -> ∩
 
+constexpr std::array<std::uint8_t, 256> raw_cp437_table() {
+  std::array<std::uint8_t, 256> table{};
+  for (int byte = 0; byte < 256; ++byte) table[static_cast<std::size_t>(byte)] = static_cast<std::uint8_t>(byte);
+  for (std::size_t byte = 0; byte < control_range_look_alikes.size(); ++byte) table[byte] = control_range_look_alikes[byte];
+  table[0x7F] = house_look_alike;
+  return table;
+}
+
 }  // namespace
 
-std::uint8_t raw_cp437_byte(std::uint8_t byte) {
-  if (base::is_control_byte(byte)) return byte == 0x7F ? house_look_alike : control_range_look_alikes[byte];
-  return byte;
-}
+constinit const std::array<std::uint8_t, 256> raw_cp437_bytes = raw_cp437_table();
 
-std::uint8_t display_byte(std::uint8_t byte, Charset charset) {
-  if (sent_as_blank(byte, charset)) return 0x20;
-  return charset == Charset::cp437 ? raw_cp437_byte(byte) : byte;
-}
-
-void append_glyph(std::string& out, std::uint8_t display, Charset charset) {
-  if (charset == Charset::cp437) {
-    out += static_cast<char>(raw_cp437_byte(display));
-  } else {
-    base::append_utf8(out, base::cp437_glyph(display));
-  }
-}
+void append_utf8_glyph(std::string& out, std::uint8_t display) { base::append_utf8(out, base::cp437_glyph(display)); }
 
 int glyph_size(std::uint8_t display, Charset charset) {
   if (charset == Charset::cp437) return 1;

@@ -1,6 +1,7 @@
 #pragma once
 // Cell bytes as they are sent to the terminal: every byte shows its code page
 // 437 glyph, and none reaches the terminal as a control byte.
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -24,16 +25,30 @@ constexpr bool sent_as_blank(std::uint8_t byte, Charset charset) {
 // control range 0x01..0x1F and 0x7F would be acted on rather than drawn, so
 // those glyphs go as a printable look-alike; byte 0x00 goes as 0x20; every
 // other byte goes as itself. The result is never below 0x20 and never 0x7F.
-std::uint8_t raw_cp437_byte(std::uint8_t byte);
+// A table, by byte: a full paint asks for every cell's.
+extern const std::array<std::uint8_t, 256> raw_cp437_bytes;
+inline std::uint8_t raw_cp437_byte(std::uint8_t byte) { return raw_cp437_bytes[byte]; }
 
 // The glyph byte that the terminal ends up showing: two cell bytes with the
 // same display byte look the same. Blanks are 0x20; with raw code page 437
 // the look-alikes of raw_cp437_byte.
-std::uint8_t display_byte(std::uint8_t byte, Charset charset);
+inline std::uint8_t display_byte(std::uint8_t byte, Charset charset) {
+  if (sent_as_blank(byte, charset)) return 0x20;
+  return charset == Charset::cp437 ? raw_cp437_byte(byte) : byte;
+}
+
+// Appends the UTF-8 form of the glyph of a display byte.
+void append_utf8_glyph(std::string& out, std::uint8_t display);
 
 // Appends what the terminal is sent for the glyph of a display byte: UTF-8,
 // or the raw byte.
-void append_glyph(std::string& out, std::uint8_t display, Charset charset);
+inline void append_glyph(std::string& out, std::uint8_t display, Charset charset) {
+  if (charset == Charset::cp437) {
+    out += static_cast<char>(raw_cp437_byte(display));
+  } else {
+    append_utf8_glyph(out, display);
+  }
+}
 
 // How many bytes append_glyph appends.
 int glyph_size(std::uint8_t display, Charset charset);

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "base/screen_geometry.h"
 #include "codec/terminal_profile.h"
 
 namespace qevnet::codec {
@@ -31,11 +32,22 @@ std::uint32_t vga_rgb(std::uint8_t colour);
 std::string foreground_parameter(std::uint8_t colour, ColourDepth depth);
 std::string background_parameter(std::uint8_t colour, ColourDepth depth);
 
+// Whether the terminal draws a cell of `attribute` (bits 0-3 foreground,
+// 4-6 background, 7 blink) right as it is: for a blank glyph only the
+// background matters.
+inline bool rendition_fits(const SgrState& state, std::uint8_t attribute, bool blank) {
+  return state.known && state.background == base::background_of(attribute) &&
+         (blank || (state.foreground == base::foreground_of(attribute) && state.blink == base::blinks(attribute)));
+}
+
 // Appends the shortest SGR sequence that lets the terminal draw a cell of
-// `attribute` (bits 0-3 foreground, 4-6 background, 7 blink) and updates
-// `state`. For a blank glyph only the background matters. Appends nothing
-// when the rendition is already right.
-void append_sgr(std::string& out, SgrState& state, std::uint8_t attribute, bool blank,
-                const TerminalProfile& profile);
+// `attribute` and updates `state`. Appends nothing when the rendition is
+// already right.
+void append_changed_sgr(std::string& out, SgrState& state, std::uint8_t attribute, bool blank,
+                        const TerminalProfile& profile);
+inline void append_sgr(std::string& out, SgrState& state, std::uint8_t attribute, bool blank,
+                       const TerminalProfile& profile) {
+  if (!rendition_fits(state, attribute, blank)) append_changed_sgr(out, state, attribute, blank, profile);
+}
 
 }  // namespace qevnet::codec

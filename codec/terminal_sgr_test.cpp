@@ -2,6 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "codec/terminal_profile.h"
+
 namespace qevnet::codec {
 namespace {
 
@@ -107,6 +114,135 @@ TEST(AppendSgr, ChoosesTheShortestSequence) {
     append_sgr(again, state, c.attribute, c.blank, c.profile);
     EXPECT_EQ(again, "");
   }
+}
+
+
+// The shortest sequence worked out the plain way, with strings: a reset and
+// what then differs, or (when the state is known and no reset is needed)
+// only what differs. The renderer builds it in place, without strings; the
+// bytes must be the same.
+namespace plain_way {
+
+std::string truecolor(const char* selector, std::uint8_t colour) {
+  const std::uint32_t rgb = vga_rgb(colour);
+  return std::string(selector) + ";2;" + std::to_string(rgb >> 16) + ";" + std::to_string((rgb >> 8) & 0xFF) +
+         ";" + std::to_string(rgb & 0xFF);
+}
+
+int sgr_index(std::uint8_t colour) { return ((colour & 1) << 2) | (colour & 2) | ((colour & 4) >> 2); }
+
+std::string foreground(std::uint8_t colour, ColourDepth depth) {
+  if (depth == ColourDepth::truecolor) return truecolor("38", colour);
+  if (depth == ColourDepth::pc_ansi) return std::to_string(30 + sgr_index(colour & 7));
+  return std::to_string(((colour & 8) ? 90 : 30) + sgr_index(colour & 7));
+}
+
+std::string background(std::uint8_t colour, ColourDepth depth) {
+  if (depth == ColourDepth::truecolor) return truecolor("48", colour & 7);
+  return std::to_string(40 + sgr_index(colour & 7));
+}
+
+// What differs from `state`, or none when only a reset can leave it.
+std::optional<std::vector<std::string>> changes(const SgrState& state, std::uint8_t attribute, bool blank,
+                                                const TerminalProfile& profile) {
+  const std::uint8_t fg = attribute & 0x0F, bg = (attribute >> 4) & 7;
+  const bool blink = (attribute & 0x80) != 0, bold = profile.bright_as_bold && !blank && (fg & 8) != 0;
+  std::vector<std::string> out;
+  if (!blank && state.blink != blink) {
+    if (!blink && !profile.blink_off) return std::nullopt;
+    out.push_back(blink ? "5" : "25");
+  }
+  if (!blank && profile.bright_as_bold && state.bold != bold) {
+    if (state.bold) return std::nullopt;
+    out.push_back("1");
+  }
+  const bool same_fg = profile.bright_as_bold ? state.foreground && (*state.foreground & 7) == (fg & 7)
+                                              : state.foreground == fg;
+  if (!blank && !same_fg) out.push_back(foreground(fg, profile.colours));
+  if (state.background != bg) out.push_back(background(bg, profile.colours));
+  return out;
+}
+
+std::string joined(const std::vector<std::string>& parameters) {
+  std::string text;
+  for (const auto& p : parameters) text += (text.empty() ? "" : ";") + p;
+  return text;
+}
+
+std::string sequence(const SgrState& state, std::uint8_t attribute, bool blank, const TerminalProfile& profile) {
+  // Colours and blink as wanted: nothing (bold follows the foreground).
+  if (state.known && state.background == ((attribute >> 4) & 7) &&
+      (blank || (state.foreground == (attribute & 0x0F) && state.blink == ((attribute & 0x80) != 0)))) {
+    return "";
+  }
+  SgrState reset_state;
+  reset_state.known = true;
+  if (profile.reset_grey_on_black) reset_state.foreground = 7, reset_state.background = 0;
+  std::vector<std::string> reset = {"0"};
+  const auto from_reset = changes(reset_state, attribute, blank, profile);  // never needs another reset
+  for (const auto& p : *from_reset) reset.push_back(p);
+  const auto change = state.known ? changes(state, attribute, blank, profile) : std::nullopt;
+  if (change && change->empty()) return "";
+  const std::string reset_text = joined(reset);
+  if (!change || reset_text.size() < joined(*change).size()) return "\x1b[" + reset_text + "m";
+  return "\x1b[" + joined(*change) + "m";
+}
+
+}  // namespace plain_way
+
+// Every attribute, blank or not, for every mix of the profile's rendition
+// choices, from an unknown state, after each kind of reset, and from ten
+// states drawn at random each time (every known state is drawn many times
+// over): the same bytes as the plain way, and a state that then needs
+// nothing more.
+TEST(AppendSgr, SendsWhatThePlainWaySendsForEveryAttributeFromAnyState) {
+  std::mt19937 random(20261225);
+  auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+  auto random_state = [&] {
+    SgrState state{true, std::nullopt, std::nullopt, pick(0, 1) == 1, pick(0, 1) == 1};
+    if (const int fg = pick(-1, 15); fg >= 0) state.foreground = static_cast<std::uint8_t>(fg);
+    if (const int bg = pick(-1, 7); bg >= 0) state.background = static_cast<std::uint8_t>(bg);
+    return state;
+  };
+  std::vector<TerminalProfile> profiles;
+  for (const auto depth : {ColourDepth::ansi16, ColourDepth::truecolor, ColourDepth::pc_ansi}) {
+    for (int flags = 0; flags < 8; ++flags) {
+      TerminalProfile profile;
+      profile.colours = depth;
+      profile.bright_as_bold = (flags & 1) != 0;
+      profile.blink_off = (flags & 2) != 0;
+      profile.reset_grey_on_black = (flags & 4) != 0;
+      profiles.push_back(profile);
+    }
+  }
+  int wrong = 0;
+  for (const auto& profile : profiles) {
+    for (int attribute = 0; attribute < 256; ++attribute) {
+      for (const bool blank : {false, true}) {
+        std::vector<SgrState> states = {SgrState{}, SgrState{true, std::nullopt, std::nullopt, false},
+                                        SgrState{true, 7, 0, false}};
+        for (int drawn = 0; drawn < 10; ++drawn) states.push_back(random_state());
+        for (const auto& before : states) {
+          const auto byte = static_cast<std::uint8_t>(attribute);
+          SgrState state = before;
+          std::string out;
+          append_sgr(out, state, byte, blank, profile);
+          std::string again;
+          append_sgr(again, state, byte, blank, profile);
+          if (out == plain_way::sequence(before, byte, blank, profile) && again.empty()) continue;
+          if (++wrong <= 5) {
+            ADD_FAILURE() << "attribute " << attribute << (blank ? " blank" : "") << ", colours "
+                          << static_cast<int>(profile.colours) << ", bold " << profile.bright_as_bold
+                          << ", blink off " << profile.blink_off << ", reset grey " << profile.reset_grey_on_black
+                          << ": sent " << testing::PrintToString(out) << ", then "
+                          << testing::PrintToString(again) << "; the plain way "
+                          << testing::PrintToString(plain_way::sequence(before, byte, blank, profile));
+          }
+        }
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0);
 }
 
 }  // namespace
