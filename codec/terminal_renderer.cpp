@@ -184,8 +184,9 @@ class UpdateWriter {
     update_.erased = true;
   }
 
-  // Writes every cell of `frame` that the terminal does not show yet.
-  void write_changes(const Frame& frame) {
+  // Writes every cell of `frame` that the terminal does not show yet; stops
+  // early, returning false, once the bytes have reached `longest`.
+  bool write_changes(const Frame& frame, std::size_t longest) {
     const int first_row = update_.erased ? 1 : frame.first_changed_row;
     const int last_row = update_.erased ? frame.rows : frame.last_changed_row;
     for (int r = first_row; r >= 1 && r <= last_row; ++r) {
@@ -198,8 +199,10 @@ class UpdateWriter {
         reach(frame, at);
         write_cell(frame, at, cell);
         ++update_.cells_changed;
+        if (update_.bytes.size() >= longest) return false;
       }
     }
+    return true;
   }
 
   void place_cursor(const Frame& frame) {
@@ -362,15 +365,18 @@ std::uint8_t most_common_blank_background(const Frame& frame) {
 
 // The whole output of one render done one way, erasing first in a given
 // background or not, written into `state`: what the terminal showed before,
-// and after it what the terminal shows then.
-Update make_update(TerminalState& state, const Frame& frame, const TerminalProfile& profile, int terminal_rows,
-                   int terminal_columns, std::optional<std::uint8_t> erase_background) {
+// and after it what the terminal shows then. A way that reaches `longest`
+// bytes is given up part-written (the bytes after it only add to it): none
+// when it is not shorter than a way already made.
+std::optional<Update> make_update(TerminalState& state, const Frame& frame, const TerminalProfile& profile,
+                                  int terminal_rows, int terminal_columns, std::optional<std::uint8_t> erase_background,
+                                  std::size_t longest = std::string::npos) {
   const std::optional<bool> was_visible = state.cursor_visible;
   Update update{state, {}, 0, false, false};
   UpdateWriter writer(update, profile, terminal_rows, terminal_columns);
   if (erase_background) writer.erase(*erase_background);
   update.state.row_offset = frame.row_offset;
-  writer.write_changes(frame);
+  if (!writer.write_changes(frame, longest)) return std::nullopt;
   // Typing, erasing and moving along the cursor's own row show the cursor
   // moving as it would anyway; anything else is drawn with it hidden.
   const bool jumps = update.erased || (update.cells_changed > 0 && update.cursor_jumps);
@@ -380,6 +386,7 @@ Update make_update(TerminalState& state, const Frame& frame, const TerminalProfi
     update.state.cursor_visible = false;
   }
   writer.place_cursor(frame);
+  if (update.bytes.size() >= longest) return std::nullopt;
   return update;
 }
 
@@ -525,13 +532,17 @@ bool take_changes(std::span<const std::uint8_t, base::cell_memory_bytes> cells, 
 // the one way taken (`bytes` and `state`) may be longer: the shortest of
 // them replaces it. `before`: what the terminal showed, but its cells.
 void take_shorter_erase(TerminalState& state, std::string& bytes, const TerminalModes& before, bool rows_kept,
-                        const Frame& frame, const TerminalProfile& profile, int terminal_rows,
-                        int terminal_columns) {
-  TerminalState scratch;
+                        const Frame& frame, const TerminalProfile& profile, int terminal_rows, int terminal_columns,
+                        bool whole_ways) {
+  std::optional<TerminalState> scratch;  // made only for a way that is tried
   auto consider = [&](std::uint8_t erase_background) {
-    static_cast<TerminalModes&>(scratch) = before;  // an erase sets every cell
-    Update candidate = make_update(scratch, frame, profile, terminal_rows, terminal_columns, erase_background);
-    if (candidate.bytes.size() < bytes.size()) bytes = std::move(candidate.bytes), state = scratch;
+    if (!scratch) scratch.emplace();
+    static_cast<TerminalModes&>(*scratch) = before;  // an erase sets every cell
+    // Only a way shorter than the one taken replaces it: building one stops
+    // as soon as it is not.
+    auto candidate = make_update(*scratch, frame, profile, terminal_rows, terminal_columns, erase_background,
+                                 whole_ways ? std::string::npos : bytes.size());
+    if (candidate && candidate->bytes.size() < bytes.size()) bytes = std::move(candidate->bytes), state = *scratch;
   };
   // Black, so that a larger terminal shows black around the picture; a
   // terminal no larger than the picture may be erased in its main colour.
@@ -592,11 +603,11 @@ std::string TerminalRenderer::render(std::span<const std::uint8_t, base::cell_me
   if (!rows_kept || !write_typed_cell(shown_, frame, profile_, columns_, bytes)) {
     bytes = make_update(shown_, frame, profile_, rows_, columns_,
                         rows_kept ? std::nullopt : std::optional<std::uint8_t>(0))
-                .bytes;
+                ->bytes;  // no limit: always made
   }
   constexpr std::size_t erase_size = 4;  // no repaint is shorter than the erase
   if (!rows_kept || (bytes.size() > erase_size && bytes.size() > least_repaint_size(frame))) {
-    take_shorter_erase(shown_, bytes, before, rows_kept, frame, profile_, rows_, columns_);
+    take_shorter_erase(shown_, bytes, before, rows_kept, frame, profile_, rows_, columns_, whole_ways_);
   }
   if (bells > 0) bytes += '\a';
   last_cursor_ = frame.cursor_position;

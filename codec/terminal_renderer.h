@@ -129,6 +129,11 @@ class TerminalRenderer {
   // outside a render); what it sends is the same.
   void forget_last_cells();
 
+  // Every way of bringing the terminal up to date is then built whole
+  // before the shortest is taken; otherwise building a way stops once it is
+  // no shorter than one already made. What is sent is the same.
+  void build_every_way_whole() { whole_ways_ = true; }
+
   // Sent once at the start: cursor hidden. The screen is not switched: what
   // the program leaves on it stays there.
   std::string enter_sequence();
@@ -149,6 +154,7 @@ class TerminalRenderer {
   base::CellMemory last_cells_{};
   ShownCells picture_{};
   CursorView last_view_;
+  bool whole_ways_ = false;
 };
 
 }  // namespace qevnet::codec

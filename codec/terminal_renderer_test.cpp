@@ -604,6 +604,88 @@ TEST(TerminalRenderer, LookingOnlyAtChangedCellsSendsWhatComparingEveryCellSends
   }
 }
 
+// Choosing between erasing in black, erasing in the main background and
+// sending the changes: a render stops building a way once it is no shorter
+// than one already made; building every way whole must choose the same.
+// Screens of coloured panels, so that the main background varies, each
+// painted anew, changed wholesale or changed in a few cells.
+TEST(TerminalRenderer, StoppingALongerWayEarlyChoosesWhatBuildingEveryWayWholeChooses) {
+  std::mt19937 random(20261226);
+  auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+  // Half in black, half in a colour, split near the middle: the two erases
+  // come out within a few bytes of each other.
+  auto halves = [&] {
+    Cells cells = blank_cells(0x07);
+    const auto colour = static_cast<std::uint8_t>(pick(1, 7) << 4 | pick(0, 15));
+    const int split = 1000 + pick(-40, 40);
+    for (int at = 0; at < split; ++at) cells[static_cast<std::size_t>(at) * 2 + 1] = colour;
+    for (int words = pick(0, 6); words > 0; --words) {
+      put(cells, pick(1, 25), pick(1, 70), std::string(static_cast<std::size_t>(pick(1, 10)), 'x'),
+          static_cast<std::uint8_t>(pick(0, 255)));
+    }
+    return cells;
+  };
+  auto panels = [&] {
+    if (pick(0, 1) == 0) return halves();
+    Cells cells = blank_cells(static_cast<std::uint8_t>(pick(0, 7) << 4 | 0x07));
+    for (int n = pick(1, 6); n > 0; --n) {
+      const int top = pick(1, 25), left = pick(1, 80);
+      const int bottom = std::min(25, top + pick(0, 24)), right = std::min(80, left + pick(0, 79));
+      const auto attribute = static_cast<std::uint8_t>(pick(0, 255));
+      for (int r = top; r <= bottom; ++r) put_repeated(cells, r, left, right - left + 1, 0x20, attribute);
+      for (int words = pick(0, 8); words > 0; --words) {
+        const int r = pick(top, bottom), c = pick(left, right);
+        const std::string word(static_cast<std::size_t>(std::min(pick(1, 12), right - c + 1)),
+                               static_cast<char>(pick(33, 254)));
+        put(cells, r, c, word, static_cast<std::uint8_t>(pick(0, 1) == 0 ? attribute : pick(0, 255)));
+      }
+    }
+    return cells;
+  };
+  int erased_in_colour = 0;
+  for (const auto& profile : all_profiles) {
+    SCOPED_TRACE(profile_name(profile));
+    for (const auto& [rows, columns] : {std::pair{25, 80}, std::pair{24, 80}, std::pair{30, 100}}) {
+      SCOPED_TRACE(testing::Message() << rows << "x" << columns);
+      Session stopping(profile, rows, columns);
+      TerminalRenderer whole(profile);
+      whole.set_size(rows, columns);
+      whole.enter_sequence();
+      whole.build_every_way_whole();
+      Cells cells = panels();
+      for (int step = 0; step < 80; ++step) {
+        SCOPED_TRACE(step);
+        const int action = pick(0, 9);
+        if (action < 3) {
+          stopping.renderer.invalidate();
+          whole.invalidate();
+          stopping.terminal.scramble();
+        }
+        if (action < 7) {
+          cells = panels();
+        } else {
+          for (int n = pick(1, 20); n > 0; --n) {
+            const std::size_t at = static_cast<std::size_t>(pick(0, 1999)) * 2;
+            cells[at] = static_cast<std::uint8_t>(pick(0, 255));
+            cells[at + 1] = static_cast<std::uint8_t>(pick(0, 255));
+          }
+        }
+        const CursorView cursor{pick(0, 3) != 0, pick(1, 25), pick(1, 80), pick(0, 1) == 1};
+        const std::string sent = stopping.render(cells, cursor);
+        ASSERT_EQ(sent, whole.render(cells, cursor, 0));
+        stopping.expect_shows(cells, cursor);
+        if (HasFailure()) return;
+        // An erase in black comes after 40, 48;2;0;0;0 or a PC ANSI terminal's plain reset.
+        if (const auto erase = sent.find("m\x1b[2J"); erase != std::string::npos) {
+          const std::string before = sent.substr(0, erase);
+          if (!before.ends_with("40") && !before.ends_with(";0;0;0") && !before.ends_with("\x1b[0")) ++erased_in_colour;
+        }
+      }
+    }
+  }
+  EXPECT_GT(erased_in_colour, 50);  // the main background's way was taken often, not only black's
+}
+
 // The byte counts of a full paint of the form, against two simple ways of
 // sending it: every cell in turn, and erase then jump over blank runs.
 std::string full_sgr(std::uint8_t attribute) {
