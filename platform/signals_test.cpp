@@ -108,5 +108,46 @@ TEST_F(Signals, NoSignalThatWouldEndTheProcessKeepsItsDefault) {
   drain_signal_wakeups();
 }
 
+
+// Started under nohup or in the background, a run finds some signals
+// ignored: a hang-up, a break or an end request sent to it then is ignored
+// still, while resizing and continuing stay the run's to watch, and the
+// program's own timer still cuts a blocked call short. The starter's
+// choice is what is put back.
+TEST_F(Signals, SignalsIgnoredAtTheStartStayIgnored) {
+  struct sigaction resize_before {}, continue_before {};  // not among the fixture's
+  ::sigaction(SIGWINCH, nullptr, &resize_before);
+  ::sigaction(SIGCONT, nullptr, &continue_before);
+  for (const int number : {SIGHUP, SIGINT, SIGTERM, SIGQUIT, SIGWINCH, SIGCONT}) ::signal(number, SIG_IGN);
+  install_signal_handlers();
+  struct Case {
+    int signal_number;
+    bool handled;
+  };
+  const Case cases[] = {{SIGHUP, false}, {SIGINT, false},  {SIGTERM, false},
+                        {SIGQUIT, false}, {SIGWINCH, true}, {SIGCONT, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(name_of(c.signal_number));
+    struct sigaction now {};
+    ASSERT_EQ(::sigaction(c.signal_number, nullptr, &now), 0);
+    EXPECT_EQ(now.sa_handler == SIG_IGN, !c.handled);
+    clear_flags();
+    ::raise(c.signal_number);
+    EXPECT_FALSE(signal_flags().hang_up.load());
+    EXPECT_FALSE(signal_flags().interrupt.load());
+    EXPECT_EQ(signal_flags().attention.load(), c.handled);
+  }
+  drain_signal_wakeups();
+  restore_signal_handlers();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(name_of(c.signal_number));
+    struct sigaction now {};
+    ASSERT_EQ(::sigaction(c.signal_number, nullptr, &now), 0);
+    EXPECT_EQ(now.sa_handler, SIG_IGN);
+  }
+  ::sigaction(SIGWINCH, &resize_before, nullptr);
+  ::sigaction(SIGCONT, &continue_before, nullptr);
+}
+
 }  // namespace
 }  // namespace qevnet::platform

@@ -86,7 +86,9 @@ int start_program(platform::ConsoleEndpoints endpoints, const ConsoleOptions& op
                   const EndListener& heard_end) {
   platform::install_signal_handlers();
   const int status = run_program(endpoints, options, sequence, heard_end);
-  platform::restore_signal_handlers();
+  // The handlers stay until the exit, which comes next: putting them back
+  // would cost a system call each, and a signal landing between that and
+  // the exit would end by its default a run that has already ended in order.
   platform::close_endpoints(endpoints);
   return status;
 }

@@ -15,7 +15,7 @@ int run_program(const platform::ConsoleEndpoints& endpoints, const ConsoleOption
                 const Sequence& sequence, const EndListener& heard_end = {});
 
 // The process entry: the standard descriptors and the signal handlers,
-// then run_program on `endpoints`.
+// then run_program on `endpoints`. The handlers stay: the process exits next.
 int start_program(platform::ConsoleEndpoints endpoints, const ConsoleOptions& options, const Sequence& sequence,
                   const EndListener& heard_end = {});
 
