@@ -409,12 +409,24 @@ bool write_typed_cell(TerminalState& state, const Frame& frame, const TerminalPr
   if (state.cursor_visible != true || (profile.cursor_shapes && state.half_block != frame.half_block)) return false;
   const bool blank = is_blank(cell);
   if (blank && (!state.sgr.known || state.sgr.background != base::background_of(cell.attribute))) return false;
-  append_cursor_move(bytes, state.cursor, at, profile.backspace_moves);
+  // The moves a typed key makes along its row (none, or one or two
+  // columns back by BS) are taken without weighing the others: no move is
+  // shorter than those.
+  const auto move_on_row = [&](int from_column, int to_column) {
+    const int left = from_column - to_column;
+    if (left == 0) return;
+    if (profile.backspace_moves && (left == 1 || left == 2)) {
+      bytes.append(static_cast<std::size_t>(left), '\b');
+      return;
+    }
+    append_cursor_move(bytes, TerminalPosition{row, from_column}, TerminalPosition{row, to_column},
+                       profile.backspace_moves);
+  };
+  move_on_row(state.cursor->column, at.column);
   append_sgr(bytes, state.sgr, cell.attribute, blank, profile);
   append_glyph(bytes, cell.glyph, profile.charset);
   state.cells[index_of(at)] = cell;
-  const TerminalPosition after{row, at.column + 1};
-  append_cursor_move(bytes, after, *frame.cursor, profile.backspace_moves);
+  move_on_row(at.column + 1, frame.cursor->column);
   state.cursor = frame.cursor;
   state.wrap_to.reset();
   state.row_offset = frame.row_offset;
