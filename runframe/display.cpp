@@ -1,6 +1,7 @@
 #include "runframe/display.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/byte_io.h"
 #include "platform/signals.h"
@@ -113,11 +114,18 @@ void show_screen(Display& display, const console::TextScreen& screen, Requests& 
     return;
   }
   if (!usable(display) || !screen.screen_touched) return;
-  std::string bytes;
+  std::string bytes;  // the enter sequence once, then what the render sends
   if (!display.entered) {
     bytes = display.renderer->enter_sequence();
     display.entered = true;
   }
+  const auto take = [&bytes](std::string rendered) {
+    if (bytes.empty()) {
+      bytes = std::move(rendered);
+    } else {
+      bytes += rendered;
+    }
+  };
   const auto cursor = cursor_view(screen);
   const bool notice = !display.bottom_notice.empty();
   // A notice stands over a row that the screen's counts do not see.
@@ -126,10 +134,10 @@ void show_screen(Display& display, const console::TextScreen& screen, Requests& 
   const codec::ColumnsWritten columns{written.first_column, written.last_column};
   display.notice_rendered = notice;
   if (!notice) {
-    bytes += display.renderer->render(screen.cells, cursor, bells ? 1 : 0, written.rows, columns);
+    take(display.renderer->render(screen.cells, cursor, bells ? 1 : 0, written.rows, columns));
   } else {
     const auto shown = with_notice(screen.cells, cursor, *display.renderer, display.bottom_notice);
-    bytes += display.renderer->render(shown, cursor, bells ? 1 : 0, written.rows, columns);
+    take(display.renderer->render(shown, cursor, bells ? 1 : 0, written.rows, columns));
   }
   if (!bytes.empty()) send(display, bytes, requests);
 }

@@ -11,22 +11,32 @@ namespace {
 
 using codec::Key;
 
+bool key_queued_in_decoder(const Keyboard& keyboard) { return keyboard.lookahead || keyboard.decoder->has_key(); }
+
 // A typed key from the run's one wait. The clock is looked at on every
-// pass, however many keys are queued, so a flood cannot outlast the time;
-// after a wait, which ends by looking at it, not twice.
-console::KeyEvent next_typed_key(RunFrame& frame) {
-  bool watched = false;  // by the wait just ended
+// pass while keys are queued, so a flood cannot outlast the time; after a
+// wait, which ends by looking at it, not twice. `watched`: the key before
+// came alone from a wait that looked at the clock, and only that key was
+// handled since; then a pass that finds no key queued goes straight on to
+// the wait, which looks at the clock itself.
+console::KeyEvent next_typed_key(RunFrame& frame, bool& watched) {
+  bool looked = watched && !key_queued_in_decoder(frame.keyboard);  // the clock, just now
+  bool waited = false;
+  watched = false;
   for (;;) {
-    if (!watched) watch_the_time(frame);
-    watched = false;
+    if (!looked) watch_the_time(frame);
+    looked = false;
     if (!check_break(frame)) return {console::KeyEvent::Kind::run_ended};
     if (const auto key = take_key(frame.keyboard)) {
-      if (*key != Key::pause) return {console::KeyEvent::Kind::key, *key};
+      if (*key != Key::pause) {
+        watched = waited && !key_queued_in_decoder(frame.keyboard);
+        return {console::KeyEvent::Kind::key, *key};
+      }
       request_pause(frame.requests);  // the keyboard side's key: the next check holds
       continue;
     }
     wait_for_input(frame);
-    watched = true;
+    looked = waited = true;
   }
 }
 
@@ -73,9 +83,10 @@ std::optional<std::string> enter_line(RunFrame& frame, console::TextScreen& scre
   entry.echo = echo;
   const console::EntryScope scope(screen);
   console::start_line(entry, screen, prompt);
+  bool watched = false;  // the clock, since the key before
   for (;;) {
     console::before_key_wait(entry, screen, console::entry_in_burst(entry) && key_queued(frame));
-    console::KeyEvent event = entry.from_console ? next_typed_key(frame) : next_input_byte(frame);
+    console::KeyEvent event = entry.from_console ? next_typed_key(frame, watched) : next_input_byte(frame);
     event.key = shown_key(event.key, cursor_fixed);
     switch (console::feed_entry(entry, screen, event)) {
       case console::EntryStep::go_on:
