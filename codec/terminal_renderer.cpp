@@ -24,11 +24,11 @@ constexpr int longest_backspace_move = 3;
 // The columns begin..end-1 of a row whose cells may differ from what the
 // terminal shows; none when end is 0.
 struct ColumnSpan {
-  int begin = 0;
-  int end = 0;
+  std::uint8_t begin = 0;  // small: a render starts with all 25 cleared
+  std::uint8_t end = 0;
   void take(int column) {  // columns come in order
-    if (end == 0) begin = column;
-    end = column + 1;
+    if (end == 0) begin = static_cast<std::uint8_t>(column);
+    end = static_cast<std::uint8_t>(column + 1);
   }
 };
 
@@ -190,7 +190,7 @@ class UpdateWriter {
     const int first_row = update_.erased ? 1 : frame.first_changed_row;
     const int last_row = update_.erased ? frame.rows : frame.last_changed_row;
     for (int r = first_row; r >= 1 && r <= last_row; ++r) {
-      ColumnSpan columns{1, frame.columns + 1};
+      ColumnSpan columns{1, static_cast<std::uint8_t>(frame.columns + 1)};
       if (!update_.erased) columns = frame.changed[static_cast<std::size_t>(r - 1)];
       for (int c = columns.begin; c < columns.end; ++c) {
         const TerminalPosition at{r, c};
