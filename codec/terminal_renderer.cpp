@@ -196,8 +196,18 @@ class UpdateWriter {
         const TerminalPosition at{r, c};
         const ShownCell cell = frame.cells[index_of(at)];
         if (update_.state.cells[index_of(at)] == cell) continue;
-        reach(frame, at);
-        write_cell(frame, at, cell);
+        if (update_.state.cursor == at && c < terminal_columns_ &&
+            rendition_fits(update_.state.sgr, cell.attribute, is_blank(cell))) {
+          // Most cells of a paint: where the cursor stands, short of the last
+          // column, in the rendition in effect. Only the glyph, as write_cell
+          // sends it then.
+          append_glyph(update_.bytes, cell.glyph, profile_.charset);
+          update_.state.cells[index_of(at)] = cell;
+          set_cursor({r, c + 1});
+        } else {
+          reach(frame, at);
+          write_cell(frame, at, cell);
+        }
         ++update_.cells_changed;
         if (update_.bytes.size() >= longest) return false;
       }
