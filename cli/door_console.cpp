@@ -36,6 +36,7 @@ struct Link {
   bool telnet = false;
   std::string note;     // for the operator's log: why the caller is where it is
   std::string refusal;  // the line 2 problem when nothing can serve
+  std::optional<DescriptorCheck> found{};  // what the descriptor was found to be, if it was looked at
 };
 
 // Where the caller is. A board that names no usable descriptor but runs
@@ -52,14 +53,16 @@ Link link_for(const door::DoorInfo& door, std::string_view shown_path) {
               line_2 + descriptor_named(door) +
                   " is a connected socket and standard input is not a terminal: the caller is served on that "
                   "socket, although line 1 says comm type 0 (local)",
-              ""};
+              "", DescriptorCheck::connection};
     }
     return {};
   }
   const bool telnet = door.comm == door::CommType::telnet;
   const DescriptorCheck wanted = telnet ? DescriptorCheck::connection : DescriptorCheck::terminal;
   const DescriptorCheck found = platform::check_descriptor(door.descriptor);
-  if (found == wanted) return {telnet ? platform::DoorLink::socket : platform::DoorLink::terminal_device, telnet, "", ""};
+  if (found == wanted) {
+    return {telnet ? platform::DoorLink::socket : platform::DoorLink::terminal_device, telnet, "", "", found};
+  }
   const std::string why = unusable(door, found, wanted);
   if (found != DescriptorCheck::not_open) return {platform::DoorLink::standard_streams, false, "", why};
   if (platform::standard_input_is_a_terminal()) {
@@ -76,7 +79,7 @@ std::variant<ConsoleChoice, std::string> console_for(const CommandLine& command_
   const std::string shown_path = base::escaped_text(drop_file);
   const Link link = link_for(door, shown_path);
   if (!link.refusal.empty()) return door::problem_message(drop_file, {descriptor_line, link.refusal});
-  const auto endpoints = platform::door_endpoints(link.link, door.descriptor);
+  const auto endpoints = platform::door_endpoints(link.link, door.descriptor, link.found);
   if (!endpoints) return door::problem_message(drop_file, {0, "cannot be used: standard input or output is closed"});
   ConsoleChoice choice{*endpoints, {}, {}, {}};
   if (!link.note.empty()) choice.notes.push_back(link.note);

@@ -80,7 +80,7 @@ std::optional<ConsoleEndpoints> standard_connection_endpoints() {
   return door_endpoints(DoorLink::socket, STDIN_FILENO);
 }
 
-std::optional<ConsoleEndpoints> door_endpoints(DoorLink link, int fd) {
+std::optional<ConsoleEndpoints> door_endpoints(DoorLink link, int fd, std::optional<DescriptorCheck> found) {
   ConsoleEndpoints endpoints;
   switch (link) {
     case DoorLink::standard_streams:
@@ -93,8 +93,10 @@ std::optional<ConsoleEndpoints> door_endpoints(DoorLink link, int fd) {
     case DoorLink::terminal_device:
     case DoorLink::socket: {
       const DescriptorCheck wanted = link == DoorLink::socket ? DescriptorCheck::connection : DescriptorCheck::terminal;
-      if (check_descriptor(fd) != wanted) return std::nullopt;
-      endpoints.keys = endpoints.screen = {fd, endpoint_kind(fd), false};
+      if ((found ? *found : check_descriptor(fd)) != wanted) return std::nullopt;
+      // What the check found: a connection is a socket, a terminal a terminal.
+      const EndpointKind kind = link == DoorLink::socket ? EndpointKind::socket : EndpointKind::terminal;
+      endpoints.keys = endpoints.screen = {fd, kind, false};
       break;
     }
   }

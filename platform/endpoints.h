@@ -68,7 +68,10 @@ bool standard_input_is_a_terminal();
 // descriptors are (there may be no driver to set: keys then arrive as raw
 // bytes, and the screen goes out as on a terminal). Nothing when `fd` is
 // not open, or not what `link` says it is (a socket must be a connection).
-std::optional<ConsoleEndpoints> door_endpoints(DoorLink link, int fd);
+// `found`: what check_descriptor said of `fd` just before, when the caller
+// asked already.
+std::optional<ConsoleEndpoints> door_endpoints(DoorLink link, int fd,
+                                               std::optional<DescriptorCheck> found = std::nullopt);
 
 // The console of a caller whose connection is standard input and output (a
 // telnet service started by inetd or a socket unit): nothing when standard
