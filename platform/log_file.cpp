@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "platform/byte_io.h"
+#include "platform/signals.h"
 
 namespace qevnet::platform {
 
@@ -24,6 +25,12 @@ std::variant<Endpoint, std::string> open_log_file(const std::string& path) {
 }
 
 void append_log_line(const Endpoint& log, std::string_view line) {
+  // A reader that went away must not end the run: with the signal ignored
+  // the write fails by itself, else the signal is held and taken here.
+  if (broken_pipes_ignored()) {
+    write_within(log, line, {1000, 1000, false});
+    return;
+  }
   sigset_t pipe_signal, before;
   sigemptyset(&pipe_signal);
   sigaddset(&pipe_signal, SIGPIPE);

@@ -193,6 +193,8 @@ void install_signal_handlers() {
   install(SIGXFSZ, SIG_IGN, true);
 }
 
+bool broken_pipes_ignored() { return changed[SIGPIPE]; }
+
 void restore_signal_handlers() {
   for (std::size_t signal_number = 1; signal_number < changed.size(); ++signal_number) {
     if (!changed[signal_number]) continue;

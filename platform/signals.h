@@ -49,6 +49,10 @@ void clear_emergency_restore();
 void install_signal_handlers();
 void restore_signal_handlers();
 
+// Whether a write to a pipe that nobody reads fails with EPIPE and raises
+// no signal: so while the handlers are installed.
+bool broken_pipes_ignored();
+
 // Interrupts a blocking call (one that no descriptor can wake, such as the
 // wait for a lock) at `moment`, and again shortly after each time until it
 // is called with none, which puts the timer off. The timer's signal is no
