@@ -59,9 +59,15 @@ void arm_emergency_restore(Display& display) {
 // A terminal that cannot tell its size and was not asked: the common one.
 constexpr platform::TerminalSize assumed_size{24, 80};
 
+// Only a terminal device can say its size; asking a socket or a pipe
+// would only fail.
+std::optional<platform::TerminalSize> device_size(const Display& display) {
+  if (display.endpoint.kind != platform::EndpointKind::terminal) return std::nullopt;
+  return platform::terminal_size(display.endpoint.fd);
+}
+
 void fit_to_terminal(Display& display) {
-  const auto size = platform::terminal_size(display.endpoint.fd)
-                        .value_or(display.told_size.value_or(assumed_size));
+  const auto size = device_size(display).value_or(display.told_size.value_or(assumed_size));
   display.renderer->set_size(size.rows, size.columns);
 }
 
@@ -160,7 +166,7 @@ void send_protocol(Display& display, std::string_view bytes, Requests& requests)
 }
 
 bool display_knows_its_size(const Display& display) {
-  return platform::terminal_size(display.endpoint.fd).has_value();
+  return device_size(display).has_value();
 }
 
 void tell_display_size(Display& display, platform::TerminalSize size) {
