@@ -596,9 +596,69 @@ void TerminalRenderer::invalidate() {
   shown_.half_block.reset();
 }
 
+bool TerminalRenderer::render_typed_key(std::span<const std::uint8_t, base::cell_memory_bytes> cells,
+                                        const CursorView& cursor, std::uint32_t rows_written,
+                                        ColumnsWritten columns_written, std::string& bytes) {
+  // What the general way needs to find one changed cell and take it.
+  if (!last_cells_known_ || !shown_.content_known || !cursor.visible) return false;
+  assert(cells_left_out_unchanged(cells, rows_written, columns_written, last_cells_));
+  if (rows_written == 0 || (rows_written & (rows_written - 1)) != 0) return false;
+  const int frame_rows = std::min(rows_, base::screen_rows);
+  const int frame_columns = std::min(columns_, base::screen_columns);
+  const int offset = row_offset(frame_rows, cursor.row);
+  if (offset != shown_.row_offset) return false;
+  const int first = std::max(columns_written.first, 1);
+  const int last = std::min(columns_written.last, base::screen_columns);
+  constexpr int looked_at_most = 16;
+  if (last - first >= looked_at_most) return false;
+  const int model_row = std::countr_zero(rows_written) + 1;
+  std::size_t at = 0;
+  int column = 0;
+  for (int c = first; c <= last; ++c) {
+    const std::size_t here = static_cast<std::size_t>((model_row - 1) * base::screen_columns + c - 1) * 2;
+    if (cells[here] == last_cells_[here] && cells[here + 1] == last_cells_[here + 1]) continue;
+    if (column != 0) return false;  // a second one
+    at = here, column = c;
+  }
+  const int row = model_row - offset;  // on the terminal
+  if (column == 0 || row < 1 || row > frame_rows || column > frame_columns) return false;
+  const TerminalPosition to{std::clamp(cursor.row, 1, base::screen_rows) - offset,
+                            std::min(std::clamp(cursor.column, 1, base::screen_columns), frame_columns)};
+  // write_typed_cell's case, with no rendition to change and moves of at
+  // most two BS: a few bytes, which no erase can undercut.
+  const ShownCell cell = shown_cell(cells[at], cells[at + 1], profile_.charset);
+  const TerminalPosition where{row, column};
+  if (shown_.cells[index_of(where)] == cell) return false;
+  if (!shown_.cursor || shown_.cursor->row != row || to.row != row || column >= columns_) return false;
+  if (shown_.cursor_visible != true || (profile_.cursor_shapes && shown_.half_block != cursor.half_block)) return false;
+  if (!rendition_fits(shown_.sgr, cell.attribute, is_blank(cell))) return false;
+  const int back_first = shown_.cursor->column - column;
+  const int back_after = column + 1 - to.column;
+  const auto by_backspace = [&](int back) { return back == 0 || (profile_.backspace_moves && back >= 1 && back <= 2); };
+  if (!by_backspace(back_first) || !by_backspace(back_after)) return false;
+  constexpr int erase_size = 4;
+  if (back_first + glyph_size(cell.glyph, profile_.charset) + back_after > erase_size) return false;
+
+  for (int i = 0; i < back_first; ++i) bytes += '\b';
+  append_glyph(bytes, cell.glyph, profile_.charset);
+  for (int i = 0; i < back_after; ++i) bytes += '\b';
+  last_cells_[at] = cells[at];
+  last_cells_[at + 1] = cells[at + 1];
+  picture_[index_of(where)] = cell;
+  shown_.cells[index_of(where)] = cell;
+  shown_.cursor = to;
+  shown_.wrap_to.reset();
+  last_cursor_ = to;
+  last_view_ = cursor;
+  return true;
+}
+
 std::string TerminalRenderer::render(std::span<const std::uint8_t, base::cell_memory_bytes> cells,
                                      const CursorView& cursor, int bells, std::uint32_t rows_written,
                                      ColumnsWritten columns_written) {
+  if (std::string bytes; bells == 0 && render_typed_key(cells, cursor, rows_written, columns_written, bytes)) {
+    return bytes;
+  }
   Frame frame{std::min(rows_, base::screen_rows), std::min(columns_, base::screen_columns), 0, picture_, {}, false,
               {}, {}};
   frame.row_offset = row_offset(frame.rows, cursor.row);

@@ -142,6 +142,12 @@ class TerminalRenderer {
   std::string leave_sequence();
 
  private:
+  // A typed key's render without a frame: one cell of one row changed, and
+  // the few bytes that make_update would send for it. False, with nothing
+  // touched, for anything else.
+  bool render_typed_key(std::span<const std::uint8_t, base::cell_memory_bytes> cells, const CursorView& cursor,
+                        std::uint32_t rows_written, ColumnsWritten columns_written, std::string& bytes);
+
   TerminalProfile profile_;
   int rows_ = base::screen_rows;  // the terminal's size
   int columns_ = base::screen_columns;

@@ -578,6 +578,9 @@ TEST(TerminalRenderer, LookingOnlyAtChangedCellsSendsWhatComparingEveryCellSends
           for (int c = pick(1, 80), n = pick(1, 20); c <= 80 && n > 0; ++c, --n) cell_at(c)[1] = attribute;
         } else if (action < 94) {
           cells = coloured_form();
+        } else if (action < 97 && cursor.column > 2) {  // a cell behind the cursor, which goes back past it
+          cell_at(cursor.column - 1)[0] = static_cast<std::uint8_t>(pick(32, 254));
+          cursor.column -= 2;
         }
         // The rows written, and now and then one more that was not; the
         // columns they were written in, now and then a few more or all.
