@@ -24,10 +24,6 @@ void report_time_up(Requests& requests, TimeUp why) {
   requests.pending = true;
 }
 
-bool requests_pending(const Requests& requests) {
-  return requests.pending || signals().attention.load(std::memory_order_acquire);
-}
-
 void take_signal_requests(Requests& requests) {
   requests.pending = false;
   signals().attention = false;

@@ -4,6 +4,9 @@
 // keyboard side and the I/O paths report into Requests on the main thread;
 // the signal handlers record theirs in the platform's flags, and the
 // statement check takes both.
+#include <atomic>
+
+#include "platform/signals.h"
 #include "runframe/time_limits.h"
 
 namespace qevnet::runframe {
@@ -26,8 +29,11 @@ void report_hang_up(Requests& requests);
 void report_time_up(Requests& requests, TimeUp why);
 
 // Whether anything waits to be taken. When nothing does, this is one test
-// of our own flag and one of the signal handlers'.
-bool requests_pending(const Requests& requests);
+// of our own flag and one of the signal handlers': inline, as every
+// statement check and every key asks it.
+inline bool requests_pending(const Requests& requests) {
+  return requests.pending || platform::signal_flags().attention.load(std::memory_order_acquire);
+}
 
 // Starts taking the pending requests, and moves what the signal handlers
 // recorded into `requests`: SIGINT is a break (while paused it resumes, as

@@ -76,10 +76,7 @@ void take_requests(RunFrame& frame, bool waiting_for_key) {
 
 }  // namespace
 
-bool check_break(RunFrame& frame, std::uint16_t statement) {
-  if (frame.end_asked) return false;
-  if (statement != 0) frame.trap.statement = statement;
-  if (!requests_pending(frame.requests)) return true;
+bool take_requests_at_check(RunFrame& frame, std::uint16_t statement) {
   take_requests(frame, statement == 0);
   return !frame.end_asked;
 }
