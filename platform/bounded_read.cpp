@@ -43,7 +43,9 @@ BoundedRead read_file_within(const std::string& path, std::size_t limit) {
   }
   // Only a FIFO is waited for here, in the run's wait; anything else is read as ever.
   const bool fifo = S_ISFIFO(status.st_mode);
-  if (!fifo) ::fcntl(handle, F_SETFL, ::fcntl(handle, F_GETFL) & ~O_NONBLOCK);
+  // Of the flags F_SETFL changes it was opened with O_NONBLOCK alone: none
+  // is what it then has, without asking first.
+  if (!fifo) ::fcntl(handle, F_SETFL, 0);
   while (result.outcome == BoundedRead::Outcome::read) {
     if (fifo && !wait_for_input_unless_ending(handle)) {
       result = failure(EINTR);

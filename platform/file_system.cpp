@@ -212,7 +212,8 @@ OpenResult open_file(const std::string& path, OpenMode mode) {
     return {-1, FileCondition::access_denied};
   }
   // A file is read as ever; a FIFO stays non-blocking for the run's wait.
-  if (reading && S_ISREG(status.st_mode)) ::fcntl(handle, F_SETFL, ::fcntl(handle, F_GETFL) & ~O_NONBLOCK);
+  // Of the flags F_SETFL changes, reading opens with O_NONBLOCK alone.
+  if (reading && S_ISREG(status.st_mode)) ::fcntl(handle, F_SETFL, 0);
   return {handle, FileCondition::ok};
 }
 
