@@ -28,6 +28,10 @@ bool same_file(int a, int b) {
   return first && first == identity_of(b);
 }
 
+// Whether two endpoints are different files; two of different kinds are,
+// without asking the system.
+bool different_files(const Endpoint& a, const Endpoint& b) { return a.kind != b.kind || !same_file(a.fd, b.fd); }
+
 }  // namespace
 
 ConsoleEndpoints standard_endpoints() {
@@ -46,7 +50,7 @@ ConsoleEndpoints standard_endpoints() {
   // The log is for an operator reading standard error apart from the
   // screen and from the printed texts: not when it is either of them.
   const Endpoint err{STDERR_FILENO, endpoint_kind(STDERR_FILENO), false};
-  if (err.kind != EndpointKind::terminal && !same_file(err.fd, out.fd)) endpoints.log = err;
+  if (err.kind != EndpointKind::terminal && different_files(err, out)) endpoints.log = err;
   return endpoints;
 }
 
@@ -101,7 +105,7 @@ std::optional<ConsoleEndpoints> door_endpoints(DoorLink link, int fd, std::optio
     }
   }
   const Endpoint err{STDERR_FILENO, endpoint_kind(STDERR_FILENO), false};
-  if (err.kind != EndpointKind::terminal && !same_file(err.fd, endpoints.screen.fd)) endpoints.log = err;
+  if (err.kind != EndpointKind::terminal && different_files(err, endpoints.screen)) endpoints.log = err;
   return endpoints;
 }
 
