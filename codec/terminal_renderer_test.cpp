@@ -159,6 +159,14 @@ struct Session {
   std::string last;
 };
 
+// A renderer of that size past its enter sequence, to set beside a Session's.
+TerminalRenderer entered_renderer(TerminalProfile profile, int rows, int columns) {
+  TerminalRenderer renderer(profile);
+  renderer.set_size(rows, columns);
+  renderer.enter_sequence();
+  return renderer;
+}
+
 const TerminalProfile all_profiles[] = {utf8_16, utf8_truecolor, cp437_16, cp437_truecolor, pc_ansi};
 
 TEST(TerminalRenderer, FirstRenderPaintsTheWholePicture) {
@@ -540,9 +548,7 @@ TEST(TerminalRenderer, LookingOnlyAtChangedCellsSendsWhatComparingEveryCellSends
     for (const auto& [rows, columns] : {std::pair{25, 80}, std::pair{24, 80}, std::pair{12, 50}}) {
       SCOPED_TRACE(testing::Message() << rows << "x" << columns);
       Session changed_only(profile, rows, columns);
-      TerminalRenderer every_cell(profile);
-      every_cell.set_size(rows, columns);
-      every_cell.enter_sequence();
+      TerminalRenderer every_cell = entered_renderer(profile, rows, columns);
       Cells cells = coloured_form();
       CursorView cursor{true, 4, 10, false};
       auto cell_at = [&](int column) -> std::uint8_t* {
@@ -651,9 +657,7 @@ TEST(TerminalRenderer, StoppingALongerWayEarlyChoosesWhatBuildingEveryWayWholeCh
     for (const auto& [rows, columns] : {std::pair{25, 80}, std::pair{24, 80}, std::pair{30, 100}}) {
       SCOPED_TRACE(testing::Message() << rows << "x" << columns);
       Session stopping(profile, rows, columns);
-      TerminalRenderer whole(profile);
-      whole.set_size(rows, columns);
-      whole.enter_sequence();
+      TerminalRenderer whole = entered_renderer(profile, rows, columns);
       whole.build_every_way_whole();
       Cells cells = panels();
       for (int step = 0; step < 80; ++step) {
