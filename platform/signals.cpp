@@ -29,6 +29,10 @@ EmergencyRestore emergency;
 
 // The self-pipe: handlers write a byte, waits poll the read end.
 std::array<int, 2> wakeup{-1, -1};
+// Whether a byte may be in the pipe: set by handlers, cleared by a drain.
+std::atomic<bool> woken{false};
+// The entry of the wait in progress that a handler fills in, if any.
+std::atomic<pollfd*> watched_entry{nullptr};
 
 constexpr std::array request_signals{SIGINT, SIGHUP, SIGTERM, SIGTSTP, SIGCONT, SIGWINCH};
 // The other signals whose default action ends the process: each ends the
@@ -50,6 +54,10 @@ void wake_up() {
   const char byte = 1;
   if (wakeup[1] >= 0) {
     [[maybe_unused]] auto n = ::write(wakeup[1], &byte, 1);  // a full pipe is awake already
+    woken.store(true, std::memory_order_relaxed);
+    if (pollfd* entry = watched_entry.load(std::memory_order_relaxed)) {
+      std::atomic_ref(entry->fd).store(wakeup[0], std::memory_order_relaxed);
+    }
   }
   errno = saved_errno;
 }
@@ -146,10 +154,38 @@ bool nap(int milliseconds) {
 int signal_wakeup_fd() { return wakeup[0]; }
 
 void drain_signal_wakeups() {
+  // Cleared first: a signal that lands during the drain is heard next time.
+  woken.store(false, std::memory_order_relaxed);
   char buffer[64];
   while (wakeup[0] >= 0 && ::read(wakeup[0], buffer, sizeof buffer) > 0) {
   }
 }
+
+namespace {
+
+// Fills the entry in when a signal may have come; a handler that runs
+// from here on fills it in itself.
+void watch(pollfd* entry) {
+  watched_entry.store(entry, std::memory_order_relaxed);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  if (entry != nullptr && woken.load(std::memory_order_relaxed)) {
+    std::atomic_ref(entry->fd).store(wakeup[0], std::memory_order_relaxed);
+  }
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+}
+
+}  // namespace
+
+WatchedWakeup::WatchedWakeup(pollfd& entry) : outer_(watched_entry.load(std::memory_order_relaxed)) {
+  entry.events = POLLIN;
+  entry.revents = 0;
+  std::atomic_ref(entry.fd).store(-1, std::memory_order_relaxed);
+  watch(&entry);
+}
+
+// A wait within a wait (a write while the screen is shown before blocking)
+// hands the watch back to the outer one.
+WatchedWakeup::~WatchedWakeup() { watch(outer_); }
 
 void set_emergency_restore(int settings_fd, const termios& settings, int display_fd,
                            std::string_view leave_bytes) {

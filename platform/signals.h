@@ -1,6 +1,7 @@
 #pragma once
 // Signals only record what happened; the main thread acts on the flags at
 // its next statement check or while it waits for input.
+#include <poll.h>
 #include <termios.h>
 
 #include <atomic>
@@ -28,6 +29,22 @@ SignalFlags& signal_flags();
 // -1 while no handlers are installed.
 int signal_wakeup_fd();
 void drain_signal_wakeups();
+
+// The wake-up's entry in a wait's poll list, polled only once a signal has
+// come: until then its descriptor is -1, which poll passes over. While the
+// entry is watched, a handler that runs before poll has taken the list
+// puts the wake-up into it, and one that runs after interrupts poll; so no
+// signal is missed, and a wait with none to hear polls one descriptor less.
+class WatchedWakeup {
+ public:
+  explicit WatchedWakeup(pollfd& entry);
+  ~WatchedWakeup();
+  WatchedWakeup(const WatchedWakeup&) = delete;
+  WatchedWakeup& operator=(const WatchedWakeup&) = delete;
+
+ private:
+  pollfd* outer_;
+};
 
 // Whether a signal has asked the run to end (SIGINT, SIGHUP, SIGTERM and
 // the like) and the main thread has not taken it yet. A wait that cannot

@@ -1,9 +1,12 @@
 #include "platform/signals.h"
 
+#include <poll.h>
 #include <signal.h>
 #include <string.h>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 #include <string>
 #include <vector>
@@ -108,6 +111,60 @@ TEST_F(Signals, NoSignalThatWouldEndTheProcessKeepsItsDefault) {
   drain_signal_wakeups();
 }
 
+
+// A wait polls the wake-up only once a signal has come, and whenever one
+// comes before its poll has taken the list, the entry names the wake-up:
+// one that came earlier and is not drained yet, one that lands while the
+// entry is watched, and one that lands after a wait within the wait has
+// ended and handed the watch back.
+TEST_F(Signals, AWatchedWakeupEntryNamesTheWakeupOnceASignalHasCome) {
+  install_signal_handlers();
+  const auto entry_fd = [](pollfd& entry) { return std::atomic_ref(entry.fd).load(); };
+  pollfd quiet{99, 0, 7};
+  {
+    const WatchedWakeup watched(quiet);
+    EXPECT_EQ(entry_fd(quiet), -1);
+    EXPECT_EQ(quiet.events, POLLIN);
+    EXPECT_EQ(quiet.revents, 0);
+  }
+  ::raise(SIGWINCH);
+  pollfd after_earlier{};
+  {
+    const WatchedWakeup watched(after_earlier);
+    EXPECT_EQ(entry_fd(after_earlier), signal_wakeup_fd());
+  }
+  drain_signal_wakeups();
+  pollfd outer{}, inner{};
+  {
+    const WatchedWakeup watched(outer);
+    {
+      const WatchedWakeup nested(inner);
+      ::raise(SIGWINCH);  // after the inner poll returned, before the inner wait ended
+      EXPECT_EQ(entry_fd(inner), signal_wakeup_fd());
+      EXPECT_EQ(entry_fd(outer), -1);
+    }
+    EXPECT_EQ(entry_fd(outer), signal_wakeup_fd()) << "handed back with the signal not yet drained";
+    pollfd wakeup = outer;
+    EXPECT_EQ(::poll(&wakeup, 1, 0), 1) << "the wake-up named is readable";
+  }
+  drain_signal_wakeups();
+  outer = inner = {};
+  {
+    const WatchedWakeup watched(outer);
+    { const WatchedWakeup nested(inner); }
+    EXPECT_EQ(entry_fd(outer), -1);
+    ::raise(SIGWINCH);
+    EXPECT_EQ(entry_fd(outer), signal_wakeup_fd()) << "watched again once the inner wait ended";
+  }
+  pollfd unwatched{};
+  ::raise(SIGWINCH);
+  drain_signal_wakeups();
+  {
+    const WatchedWakeup watched(unwatched);
+    EXPECT_EQ(entry_fd(unwatched), -1) << "a drained signal is heard no more";
+  }
+  clear_flags();
+}
 
 // Started under nohup or in the background, a run finds some signals
 // ignored: a hang-up, a break or an end request sent to it then is ignored

@@ -38,8 +38,8 @@ Woken wait_until_ready(int fd, short events, std::optional<WaitClock::time_point
   const auto deadline = heed_terms ? earlier(until, terms.due) : until;
   pollfd wanted[3];
   nfds_t count = 0;
-  const nfds_t wakeup_at = count;
-  wanted[count++] = {signal_wakeup_fd(), POLLIN, 0};
+  const nfds_t wakeup_at = count++;
+  const WatchedWakeup watched(wanted[wakeup_at]);
   nfds_t awaited_at = count;
   if (fd >= 0) {
     wanted[count++] = {fd, events, 0};
