@@ -478,7 +478,9 @@ void add_lock_rows(const Setup& setup, std::vector<TableRow>& rows) {
                                 median_of(ours), "the same protocol in C, blocking F_SETLKW", median_of(theirs), "ms",
                                 Goal::ratio_at_most, 1.5));
   const auto burst_inputs = write_concurrent_inputs(setup.scratch + "/burst-answers", burst_run_count);
-  std::vector<double> rates, disk, c_rates;
+  std::vector<double> rates, disk, c_rates, unlocked_rates;
+  ChildSpec c_unlocked = c_runs;
+  c_unlocked.argv.push_back("--no-lock");
   // Each burst next to its references, and seven of them: one burst's rate
   // moves by a quarter with how the disk's commits fall among the runs.
   // The C protocol's burst shows what the protocol itself reaches here.
@@ -495,6 +497,10 @@ void add_lock_rows(const Setup& setup, std::vector<TableRow>& rows) {
     if (const auto run = measure_concurrent_runs(c_runs, setup.scratch + "/burst-c", setup.sample, burst_inputs, false)) {
       c_rates.push_back(rate_of(*run));
     }
+    if (const auto run =
+            measure_concurrent_runs(c_unlocked, setup.scratch + "/burst-c-unlocked", setup.sample, burst_inputs, false)) {
+      unlocked_rates.push_back(rate_of(*run));
+    }
   }
   const std::string burst = "7 applications per second, " + std::to_string(burst_run_count) +
                             " piped runs at one gate (median of " + std::to_string(burst_rounds) + ")";
@@ -502,6 +508,16 @@ void add_lock_rows(const Setup& setup, std::vector<TableRow>& rows) {
                                 median_of(disk), "/s", Goal::ratio_at_least, 0.8));
   rows.push_back(make_row(burst, median_of(rates), "the same protocol in C, as many at one gate", median_of(c_rates),
                           "/s", Goal::shown));
+  // What the disk's rate is worth as a bound here: the C protocol, and C
+  // with no lock at all, against the same rate.
+  const std::string c_burst = "7 applications per second, the same protocol in C, " + std::to_string(burst_run_count) +
+                              " at one gate";
+  rows.push_back(make_row(c_burst, median_of(c_rates), "this disk's fsync'd appends, one after the other",
+                          median_of(disk), "/s", Goal::shown));
+  rows.push_back(make_row("7 applications per second, C appends and fsync with no lock, " +
+                              std::to_string(burst_run_count) + " at one gate",
+                          median_of(unlocked_rates), "this disk's fsync'd appends, one after the other",
+                          median_of(disk), "/s", Goal::shown));
 }
 
 // The sample form for a bulletin board's caller: as a door on a socket,
