@@ -182,11 +182,26 @@ std::string TelnetLink::receive(std::string_view bytes) {
   return data;
 }
 
+bool TelnetLink::received_as_is(std::string_view bytes) const {
+  if (!parser_->subnegotiations.in_data() || parser_->after_cr) return false;
+  // A loop, not a search: the bytes are nearly always one key.
+  for (const char byte : bytes) {
+    if (byte == '\xff' || byte == '\r') return false;
+  }
+  return true;
+}
+
 bool TelnetLink::skipping() const { return parser_->subnegotiations.skipping(); }
 
 void TelnetLink::input_went_quiet() { parser_->subnegotiations.input_went_quiet(); }
 
-bool TelnetLink::sent_as_is(std::string_view data) { return data.find('\xff') == std::string_view::npos; }
+bool TelnetLink::sent_as_is(std::string_view data) {
+  // A loop, not a search: an echo is a few bytes.
+  for (const char byte : data) {
+    if (byte == '\xff') return false;
+  }
+  return true;
+}
 
 std::string TelnetLink::send(std::string_view data) {
   // Doubling byte 255 is all the protocol does to data: without one, the

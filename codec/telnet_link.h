@@ -56,6 +56,10 @@ class TelnetLink {
   // the pair is split across two calls). A command split across calls is
   // taken out whole.
   std::string receive(std::string_view bytes);
+  // Whether receive would give `bytes` back as they are and change nothing
+  // (between commands, no IAC, no CR, none just before): then the caller
+  // may take them as data without it, as it may nearly every typed key.
+  bool received_as_is(std::string_view bytes) const;
 
   // Data for the peer, every 255 doubled.
   std::string send(std::string_view data);

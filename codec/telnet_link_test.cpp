@@ -40,23 +40,32 @@ struct Exchange {
 };
 
 // Feeds `input` in pieces cut at `cuts` (offsets, ascending), collecting the
-// data and the replies.
-Exchange feed(TelnetLink& link, std::string_view input, const std::vector<std::size_t>& cuts = {}) {
+// data and the replies. `as_is_skips_receive`: a piece that the link says
+// it would receive as it is is taken as it is, as the keyboard takes it.
+Exchange feed(TelnetLink& link, std::string_view input, const std::vector<std::size_t>& cuts = {},
+              bool as_is_skips_receive = false) {
   Exchange result;
+  const auto take = [&](std::string_view piece) {
+    if (as_is_skips_receive && link.received_as_is(piece)) {
+      result.data += piece;
+    } else {
+      result.data += link.receive(piece);
+    }
+    result.replies += link.take_replies();
+  };
   std::size_t from = 0;
   for (std::size_t cut : cuts) {
-    result.data += link.receive(input.substr(from, cut - from));
-    result.replies += link.take_replies();
+    take(input.substr(from, cut - from));
     from = cut;
   }
-  result.data += link.receive(input.substr(from));
-  result.replies += link.take_replies();
+  take(input.substr(from));
   return result;
 }
 
-Exchange feed_fresh(std::string_view input, const std::vector<std::size_t>& cuts = {}) {
+Exchange feed_fresh(std::string_view input, const std::vector<std::size_t>& cuts = {},
+                    bool as_is_skips_receive = false) {
   TelnetLink link;
-  return feed(link, input, cuts);
+  return feed(link, input, cuts, as_is_skips_receive);
 }
 
 struct Case {
@@ -137,20 +146,25 @@ TEST(TelnetLinkReceive, TakesTheProtocolOutOfTheData) {
 }
 
 TEST(TelnetLinkReceive, GivesTheSameWhereverTheInputIsCut) {
-  for (const auto& c : receive_cases()) {
-    SCOPED_TRACE(c.name);
-    for (std::size_t cut = 1; cut < c.input.size(); ++cut) {
-      SCOPED_TRACE("cut at " + std::to_string(cut));
-      const Exchange got = feed_fresh(c.input, {cut});
+  // Also with the pieces the link would receive as they are taken without
+  // it: what they leave behind must make no difference either.
+  for (const bool as_is_skips_receive : {false, true}) {
+    SCOPED_TRACE(as_is_skips_receive ? "as-is pieces not received" : "every piece received");
+    for (const auto& c : receive_cases()) {
+      SCOPED_TRACE(c.name);
+      for (std::size_t cut = 1; cut < c.input.size(); ++cut) {
+        SCOPED_TRACE("cut at " + std::to_string(cut));
+        const Exchange got = feed_fresh(c.input, {cut}, as_is_skips_receive);
+        EXPECT_EQ(hex(got.data), hex(c.data));
+        EXPECT_EQ(hex(got.replies), hex(c.replies));
+      }
+      std::vector<std::size_t> every_byte;
+      for (std::size_t cut = 1; cut < c.input.size(); ++cut) every_byte.push_back(cut);
+      SCOPED_TRACE("one byte at a time");
+      const Exchange got = feed_fresh(c.input, every_byte, as_is_skips_receive);
       EXPECT_EQ(hex(got.data), hex(c.data));
       EXPECT_EQ(hex(got.replies), hex(c.replies));
     }
-    std::vector<std::size_t> every_byte;
-    for (std::size_t cut = 1; cut < c.input.size(); ++cut) every_byte.push_back(cut);
-    SCOPED_TRACE("one byte at a time");
-    const Exchange got = feed_fresh(c.input, every_byte);
-    EXPECT_EQ(hex(got.data), hex(c.data));
-    EXPECT_EQ(hex(got.replies), hex(c.replies));
   }
 }
 

@@ -656,9 +656,15 @@ bool TerminalRenderer::render_typed_key(std::span<const std::uint8_t, base::cell
 std::string TerminalRenderer::render(std::span<const std::uint8_t, base::cell_memory_bytes> cells,
                                      const CursorView& cursor, int bells, std::uint32_t rows_written,
                                      ColumnsWritten columns_written) {
-  if (std::string bytes; bells == 0 && render_typed_key(cells, cursor, rows_written, columns_written, bytes)) {
-    return bytes;
-  }
+  std::string bytes;
+  render_into(bytes, cells, cursor, bells, rows_written, columns_written);
+  return bytes;
+}
+
+void TerminalRenderer::render_into(std::string& out, std::span<const std::uint8_t, base::cell_memory_bytes> cells,
+                                   const CursorView& cursor, int bells, std::uint32_t rows_written,
+                                   ColumnsWritten columns_written) {
+  if (bells == 0 && render_typed_key(cells, cursor, rows_written, columns_written, out)) return;
   Frame frame{std::min(rows_, base::screen_rows), std::min(columns_, base::screen_columns), 0, picture_, {}, false,
               {}, {}};
   frame.row_offset = row_offset(frame.rows, cursor.row);
@@ -671,7 +677,7 @@ std::string TerminalRenderer::render(std::span<const std::uint8_t, base::cell_me
       take_changes(cells, all, rows_written, columns_written, profile_.charset, last_cells_, picture_, frame) || all;
   last_cells_known_ = true;
   // A flush with nothing new, as every wait makes one: nothing to send.
-  if (!changed && bells == 0 && cursor == last_view_) return {};
+  if (!changed && bells == 0 && cursor == last_view_) return;
   const int row = std::clamp(cursor.row, 1, base::screen_rows);
   const int column = std::clamp(cursor.column, 1, base::screen_columns);
   frame.cursor_position = {row - frame.row_offset, std::min(column, frame.columns)};
@@ -694,7 +700,11 @@ std::string TerminalRenderer::render(std::span<const std::uint8_t, base::cell_me
   if (bells > 0) bytes += '\a';
   last_cursor_ = frame.cursor_position;
   last_view_ = cursor;
-  return bytes;
+  if (out.empty()) {
+    out = std::move(bytes);
+  } else {
+    out += bytes;
+  }
 }
 
 int TerminalRenderer::bottom_model_row(const CursorView& cursor) const {

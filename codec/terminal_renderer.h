@@ -119,6 +119,11 @@ class TerminalRenderer {
   std::string render(std::span<const std::uint8_t, base::cell_memory_bytes> cells,
                      const CursorView& cursor, int bells, std::uint32_t rows_written = every_row,
                      ColumnsWritten columns_written = {});
+  // The same bytes appended to `out`, which need not be empty (a display
+  // sends them after its own, without a string of their own).
+  void render_into(std::string& out, std::span<const std::uint8_t, base::cell_memory_bytes> cells,
+                   const CursorView& cursor, int bells, std::uint32_t rows_written = every_row,
+                   ColumnsWritten columns_written = {});
 
   // The model row that the terminal's bottom row shows with `cursor` where
   // it is (the rows up to the cursor's are kept in view).

@@ -149,6 +149,16 @@ struct Session {
     terminal.feed(last);
     return last;
   }
+  // The render appended to bytes already there (which the terminal is not
+  // given): all of them.
+  std::string render_after(std::string ahead, const Cells& cells, const CursorView& cursor, int bells,
+                           std::uint32_t rows_written, ColumnsWritten columns) {
+    const std::size_t ahead_size = ahead.size();
+    renderer.render_into(ahead, cells, cursor, bells, rows_written, columns);
+    last = ahead.substr(ahead_size);
+    terminal.feed(last);
+    return ahead;
+  }
   void expect_shows(const Cells& cells, const CursorView& cursor) const {
     EXPECT_EQ(terminal.problems, std::vector<std::string>{});
     EXPECT_EQ(mismatches(terminal, cells, cursor, profile.charset), std::vector<std::string>{});
@@ -604,8 +614,11 @@ TEST(TerminalRenderer, LookingOnlyAtChangedCellsSendsWhatComparingEveryCellSends
         if (pick(0, 5) == 0) columns = {};
         every_cell.forget_last_cells();
         const int bells = pick(0, 19) == 0 ? 1 : 0;
-        ASSERT_EQ(changed_only.render(cells, cursor, bells, rows_written, columns),
-                  every_cell.render(cells, cursor, bells));
+        // Now and then after bytes of the caller's own, as a display sends its
+        // first render after the enter sequence.
+        const std::string ahead = pick(0, 3) == 0 ? std::string(static_cast<std::size_t>(pick(1, 20)), 'x') : "";
+        ASSERT_EQ(changed_only.render_after(ahead, cells, cursor, bells, rows_written, columns),
+                  ahead + every_cell.render(cells, cursor, bells));
         changed_only.expect_shows(cells, cursor);
         if (HasFailure()) return;
       }

@@ -125,13 +125,6 @@ void show_screen(Display& display, const console::TextScreen& screen, Requests& 
     bytes = display.renderer->enter_sequence();
     display.entered = true;
   }
-  const auto take = [&bytes](std::string rendered) {
-    if (bytes.empty()) {
-      bytes = std::move(rendered);
-    } else {
-      bytes += rendered;
-    }
-  };
   const auto cursor = cursor_view(screen);
   const bool notice = !display.bottom_notice.empty();
   // A notice stands over a row that the screen's counts do not see.
@@ -140,10 +133,10 @@ void show_screen(Display& display, const console::TextScreen& screen, Requests& 
   const codec::ColumnsWritten columns{written.first_column, written.last_column};
   display.notice_rendered = notice;
   if (!notice) {
-    take(display.renderer->render(screen.cells, cursor, bells ? 1 : 0, written.rows, columns));
+    display.renderer->render_into(bytes, screen.cells, cursor, bells ? 1 : 0, written.rows, columns);
   } else {
     const auto shown = with_notice(screen.cells, cursor, *display.renderer, display.bottom_notice);
-    take(display.renderer->render(shown, cursor, bells ? 1 : 0, written.rows, columns));
+    display.renderer->render_into(bytes, shown, cursor, bells ? 1 : 0, written.rows, columns);
   }
   if (!bytes.empty()) send(display, bytes, requests);
 }

@@ -23,6 +23,7 @@ void feed(Keyboard& keyboard, std::string_view bytes) {
 // answered goes with the next flush of the screen, which the wait makes
 // before it blocks.
 void feed_through_telnet(Keyboard& keyboard, std::string_view bytes) {
+  if (keyboard.telnet->received_as_is(bytes)) return feed(keyboard, bytes);
   feed(keyboard, keyboard.telnet->receive(bytes));
   if (keyboard.telnet->has_replies()) keyboard.replies += keyboard.telnet->take_replies();
 }
