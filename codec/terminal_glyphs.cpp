@@ -1,5 +1,6 @@
 #include "codec/terminal_glyphs.h"
 
+#include <algorithm>
 #include <array>
 
 #include "base/cp437.h"
@@ -59,6 +60,13 @@ constexpr std::array<std::uint8_t, 256> raw_cp437_table() {
 constinit const std::array<std::uint8_t, 256> raw_cp437_bytes = raw_cp437_table();
 
 void append_utf8_glyph(std::string& out, std::uint8_t display) { base::append_utf8(out, base::cp437_glyph(display)); }
+
+std::size_t put_utf8_glyph(char* out, std::uint8_t display) {
+  std::string bytes;
+  append_utf8_glyph(bytes, display);
+  std::copy(bytes.begin(), bytes.end(), out);
+  return bytes.size();
+}
 
 int glyph_size(std::uint8_t display, Charset charset) {
   if (charset == Charset::cp437) return 1;

@@ -2,6 +2,7 @@
 // Cell bytes as they are sent to the terminal: every byte shows its code page
 // 437 glyph, and none reaches the terminal as a control byte.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -52,5 +53,15 @@ inline void append_glyph(std::string& out, std::uint8_t display, Charset charset
 
 // How many bytes append_glyph appends.
 int glyph_size(std::uint8_t display, Charset charset);
+
+// The same bytes as append_glyph, written to `out`, which has room for
+// max_glyph_size; how many they are. For a few bytes made on the spot.
+constexpr std::size_t max_glyph_size = 4;
+std::size_t put_utf8_glyph(char* out, std::uint8_t display);
+inline std::size_t put_glyph(char* out, std::uint8_t display, Charset charset) {
+  if (charset != Charset::cp437) return put_utf8_glyph(out, display);
+  *out = static_cast<char>(raw_cp437_byte(display));
+  return 1;
+}
 
 }  // namespace qevnet::codec

@@ -43,6 +43,19 @@ TEST(AppendGlyph, SendsTheGlyphOfTheDisplayByte) {
     EXPECT_EQ(out, c.sent);
     EXPECT_EQ(glyph_size(display, c.charset), static_cast<int>(out.size()));
   }
+  // Written to a buffer: the same bytes, for every display byte either way.
+  for (const Charset charset : {Charset::utf8, Charset::cp437}) {
+    for (int byte = 0; byte < 256; ++byte) {
+      SCOPED_TRACE(testing::Message() << "put, byte 0x" << std::hex << byte << (charset == Charset::utf8 ? " utf8" : " cp437"));
+      const std::uint8_t display = display_byte(static_cast<std::uint8_t>(byte), charset);
+      std::string appended;
+      append_glyph(appended, display, charset);
+      char put[max_glyph_size + 1] = {'-', '-', '-', '-', '-'};
+      const std::size_t size = put_glyph(put, display, charset);
+      EXPECT_EQ(std::string(put, size), appended);
+      EXPECT_EQ(put[size], '-');  // nothing written past them
+    }
+  }
   // In UTF-8 every byte goes as its glyph on the published chart, blanks as
   // a plain space.
   for (int byte = 0; byte < 256; ++byte) {
