@@ -66,13 +66,6 @@ void KeyDecoder::timeout() {
   alt_ = false;
 }
 
-Key KeyDecoder::take_key() {
-  if (keys_.empty()) return Key::other;
-  const Key key = keys_.front();
-  keys_.pop_front();
-  return key;
-}
-
 bool KeyDecoder::continue_sequence(std::uint8_t byte) {
   switch (state_) {
     case State::escape: return continue_escape(byte);

@@ -62,7 +62,12 @@ class KeyDecoder {
   bool mid_sequence() const { return state_ != State::ground; }
   bool has_key() const { return !keys_.empty(); }
   std::size_t queued_keys() const { return keys_.size(); }
-  Key take_key();  // the oldest queued key; Key::other when there is none
+  Key take_key() {  // the oldest queued key; Key::other when there is none
+    if (keys_.empty()) return Key::other;
+    const Key key = keys_.front();
+    keys_.pop_front();
+    return key;
+  }
 
   // The program asked the terminal where its cursor is (CSI 6n): the next
   // CSI <row>;<column> R is that answer, not a key. Any other report is

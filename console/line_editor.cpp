@@ -158,10 +158,6 @@ void start_line(LineEntry& entry, TextScreen& screen, std::string_view prompt) {
   begin_entry(entry.editor, screen);
 }
 
-bool entry_in_burst(const LineEntry& entry) {
-  return entry.from_console && (entry.editor.typeahead_count > 0 || entry.editor.refusing_burst);
-}
-
 void before_key_wait(LineEntry& entry, TextScreen& screen, bool key_queued) {
   if (entry_in_burst(entry) && !key_queued) end_of_burst(entry.editor, screen);
   if (entry.echo) entry.echo->changed(entry.editor);

@@ -107,7 +107,9 @@ struct LineEntry {
 void start_line(LineEntry& entry, TextScreen& screen, std::string_view prompt);
 // Whether typed-ahead characters are gathered: the driver must then say,
 // before it waits, whether another key is already queued.
-bool entry_in_burst(const LineEntry& entry);
+inline bool entry_in_burst(const LineEntry& entry) {
+  return entry.from_console && (entry.editor.typeahead_count > 0 || entry.editor.refusing_burst);
+}
 // Before the wait for a key: a burst with no key queued behind it goes in,
 // the echo and the cursor are brought up to date.
 void before_key_wait(LineEntry& entry, TextScreen& screen, bool key_queued);

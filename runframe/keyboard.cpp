@@ -117,12 +117,6 @@ int key_wait_timeout(const Keyboard& keyboard) {
   return -1;
 }
 
-std::optional<Key> take_key(Keyboard& keyboard) {
-  if (keyboard.lookahead) return std::exchange(keyboard.lookahead, std::nullopt);
-  if (keyboard.decoder && keyboard.decoder->has_key()) return keyboard.decoder->take_key();
-  return std::nullopt;
-}
-
 bool key_is_waiting(Keyboard& keyboard, Requests& requests) {
   if (!keyboard.lookahead) {
     if (!keyboard.decoder->has_key() && keyboard.more_may_wait) pump_keys(keyboard, requests, 0);

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/endpoints.h"
@@ -65,8 +66,13 @@ bool pump_keys_until(Keyboard& keyboard, Requests& requests, std::optional<platf
 // How long a wait for keys may last: no limit, or the quiet that ends a
 // partial escape sequence or a telnet caller's compressed stream.
 int key_wait_timeout(const Keyboard& keyboard);
-// The oldest key typed ahead, if any; it does not wait.
-std::optional<codec::Key> take_key(Keyboard& keyboard);
+// The oldest key typed ahead, if any; it does not wait. Inline: every key
+// asks, and nearly every wait asks once in vain before it.
+inline std::optional<codec::Key> take_key(Keyboard& keyboard) {
+  if (keyboard.lookahead) return std::exchange(keyboard.lookahead, std::nullopt);
+  if (keyboard.decoder && keyboard.decoder->has_key()) return keyboard.decoder->take_key();
+  return std::nullopt;
+}
 // Whether a key is already there (it is kept as the lookahead); the
 // terminal is looked at again only when more_may_wait.
 bool key_is_waiting(Keyboard& keyboard, Requests& requests);

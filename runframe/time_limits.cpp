@@ -38,6 +38,18 @@ std::string how_soon(Clock::duration left) {
   return "in " + how_long(left);
 }
 
+// The moment each limit's end, or its notice while that is not given yet,
+// is due; only while the limit runs.
+Clock::time_point session_due(const TimeLimits& limits) {
+  const auto end = *limits.session_ends;
+  return limits.session_warned ? end : std::min(end, end - warning_ahead);
+}
+
+Clock::time_point idle_due(const TimeLimits& limits) {
+  const auto idle_end = limits.last_key + *limits.idle_limit;
+  return limits.idle_warned ? idle_end : std::min(idle_end, idle_end - idle_notice_ahead(limits));
+}
+
 }  // namespace
 
 Clock::time_point session_end(Clock::time_point now, std::chrono::seconds time_left) {
@@ -51,23 +63,18 @@ int ms_until_due(const TimeLimits& limits, Clock::time_point now) {
 }
 
 std::optional<Clock::time_point> next_due(const TimeLimits& limits) {
-  // Each limit's end, or its notice while that is not given yet.
   std::optional<Clock::time_point> next;
-  if (limits.session_ends) {
-    const auto end = *limits.session_ends;
-    next = limits.session_warned ? end : std::min(end, end - warning_ahead);
-  }
+  if (limits.session_ends) next = session_due(limits);
   if (limits.idle_limit) {
-    const auto idle_end = limits.last_key + *limits.idle_limit;
-    const auto idle_due = limits.idle_warned ? idle_end : std::min(idle_end, idle_end - idle_notice_ahead(limits));
-    if (!next || idle_due < *next) next = idle_due;
+    const auto idle = idle_due(limits);
+    if (!next || idle < *next) next = idle;
   }
   return next;
 }
 
+// Each limit on its own, without making the moment: a typed key asks.
 bool anything_due(const TimeLimits& limits, Clock::time_point now) {
-  const auto next = next_due(limits);
-  return next && now >= *next;
+  return (limits.session_ends && now >= session_due(limits)) || (limits.idle_limit && now >= idle_due(limits));
 }
 
 TimeUp time_up(const TimeLimits& limits, Clock::time_point now) {
