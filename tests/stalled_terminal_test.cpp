@@ -26,7 +26,6 @@ TEST_P(StalledTerminal, ARequestToEndEndsTheRunWithinASecond) {
   auto environment = program_environment();
   environment.push_back("TERM=xterm");
   PtyProgram program({qevnet_binary().string()}, environment, dir.path(), dir / "stderr.txt");
-  const termios before = program.settings();
   ASSERT_TRUE(program.read_until("\x1b[4;10H", 5s)) << "no first field";
   program.type("one\r");
   ASSERT_TRUE(program.read_until("\x1b[6;10H", 5s));
@@ -46,7 +45,7 @@ TEST_P(StalledTerminal, ARequestToEndEndsTheRunWithinASecond) {
   EXPECT_LT(std::chrono::steady_clock::now() - signalled, 1200ms);
   EXPECT_EQ(*status, 0);
   EXPECT_EQ(read_file(dir / "QEVNET.APP"), records({"one", "two"}));
-  EXPECT_TRUE(same_settings(program.settings(), before)) << "the terminal's settings were not given back";
+  EXPECT_TRUE(same_settings(program.settings(), program.settings_before_start())) << "the terminal's settings were not given back";
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, StalledTerminal, testing::Values(SIGTERM, SIGHUP, SIGINT),

@@ -21,6 +21,7 @@ PtyProgram::PtyProgram(const std::vector<std::string>& argv, const std::vector<s
                        const std::filesystem::path& directory, const std::filesystem::path& stderr_file) {
   const auto args = c_strings(argv);
   const auto envp = c_strings(environment);
+  before_start_ = settings();
   pid_ = ::fork();
   if (pid_ < 0) throw std::runtime_error("fork");
   if (pid_ == 0) {

@@ -39,10 +39,15 @@ class PtyProgram {
   int unread_bytes() const;
   // The terminal's settings as the program's side sees them.
   termios settings() const;
+  // The settings the terminal had before the program started: read before
+  // the fork, as a loaded machine may run the program's own changes before
+  // the test reads anything.
+  const termios& settings_before_start() const { return before_start_; }
   std::optional<int> wait_for_exit(std::chrono::milliseconds timeout);
 
  private:
   PseudoTerminalPair pty_;  // 25 x 80; the program's side kept open to read its settings
+  termios before_start_{};
   pid_t pid_ = -1;
   bool reaped_ = false;
   std::string output_;
