@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/support/held_lock.h"
+#include "tests/support/process.h"
 #include "tests/support/terminal_test.h"
 
 namespace qevnet::tests {
@@ -62,18 +63,28 @@ TEST_P(WaitsEnd, WithinASecondKeepingEveryAnswer) {
     ASSERT_TRUE(holds_throughout([&] { return terminal().cursor() != field_1 && !terminal().ended(); }, 500ms))
         << "the program did not wait" << terminal().screen().dump();
   }
+  // Timed from the signal itself: finding the program's pid on a loaded
+  // machine is no part of its wait.
+  const auto pid = terminal().program_pid();
+  ASSERT_TRUE(pid);
   const auto signalled = Clock::now();
-  ASSERT_TRUE(terminal().signal_program(c.signal_number));
+  ASSERT_EQ(::kill(*pid, c.signal_number), 0);
+  auto ending_from = signalled;
   if (c.signal_number == SIGINT) {
     ASSERT_TRUE(terminal().wait_for_text("Hit any key to return to system", 1s));
     EXPECT_LT(Clock::now() - signalled, 1s);
     terminal().press({"x"});
+    ending_from = Clock::now();
   }
-  const auto status = terminal().wait_for_exit(c.signal_number == SIGINT ? 2s : 1s);
-  ASSERT_TRUE(status) << "still waiting";
+  // The program's own end, not the pane's record of it, which comes after
+  // more work of the shell's.
+  ASSERT_TRUE(wait_until([&] { return process_ended(*pid); }, c.signal_number == SIGINT ? 2s : 1s))
+      << "still waiting";
   if (c.signal_number != SIGINT) {
-    EXPECT_LT(Clock::now() - signalled, 1200ms);
+    EXPECT_LT(Clock::now() - ending_from, 1200ms);
   }
+  const auto status = terminal().wait_for_exit();
+  ASSERT_TRUE(status);
   EXPECT_EQ(*status, 0);
   expect_terminal_restored();
   lock.reset();

@@ -147,14 +147,21 @@ TEST_P(WaitEnds, WithinASecondKeepingEveryAnswer) {
   ASSERT_TRUE(pid);
   ASSERT_FALSE(terminal().ended()) << terminal().screen().dump();
 
-  // When the end is due: at once for a signal or a hang-up, else at the
-  // limit, which started no earlier than the launch (time left) or the
-  // last key (idle), and no later than the moment the wait was seen.
+  // When the end is due: at once for a signal or a hang-up (from the moment
+  // it is sent), else at the limit, which started no earlier than the
+  // launch (time left) or the last key (idle), and no later than the moment
+  // the wait was seen.
   Clock::time_point due_earliest = waiting;
   Clock::time_point due_latest = waiting;
   switch (ender) {
-    case Ender::sigterm: ASSERT_TRUE(terminal().signal_program(SIGTERM)); break;
-    case Ender::hang_up: terminal().close_pane(); break;
+    case Ender::sigterm:
+      due_earliest = due_latest = Clock::now();
+      ASSERT_EQ(::kill(*pid, SIGTERM), 0);
+      break;
+    case Ender::hang_up:
+      due_earliest = due_latest = Clock::now();
+      terminal().close_pane();
+      break;
     case Ender::time_left:
       due_earliest = launched + time_left;
       due_latest = waiting + time_left;
@@ -164,12 +171,9 @@ TEST_P(WaitEnds, WithinASecondKeepingEveryAnswer) {
       due_latest = waiting + idle_limit;
       break;
   }
-  const auto gone = [&] {
-    const auto state = process_state(*pid);
-    return !state || *state == 'Z';
-  };
-  ASSERT_TRUE(wait_until(gone, std::chrono::duration_cast<std::chrono::milliseconds>(due_latest - Clock::now() + 3s)))
-      << "still waiting\n" << terminal().screen().dump();
+  const auto gone = [&] { return process_ended(*pid); };
+  const bool ended_in_time =
+      wait_until(gone, std::chrono::duration_cast<std::chrono::milliseconds>(due_latest - Clock::now() + 3s));
   const auto ended = Clock::now();
   // The moments in milliseconds after the launch, for the message.
   const auto since_launch = [&](Clock::time_point moment) {
@@ -181,6 +185,7 @@ TEST_P(WaitEnds, WithinASecondKeepingEveryAnswer) {
            since_launch(due_latest) + ", ended at " + since_launch(ended) + "\n" +
            (ender == Ender::hang_up ? std::string() : terminal().screen().dump() + "\n") + terminal().error_output();
   };
+  ASSERT_TRUE(ended_in_time) << "still waiting, process state " << process_state(*pid).value_or('-') << timeline();
   EXPECT_LT(ended, due_latest + 1s) << "ended late" << timeline();
   if (ender == Ender::time_left || ender == Ender::idle) {
     EXPECT_GE(ended, due_earliest - 200ms) << "ended early" << timeline();
@@ -275,11 +280,14 @@ TEST_F(WaitsAtRest, AFifoDropFileYieldsToSigterm) {
   start(options);
   ASSERT_TRUE(wait_until([&] { return terminal().program_pid().has_value(); }));
   ASSERT_TRUE(holds_throughout([&] { return !terminal().ended(); }, 300ms)) << "the program did not wait";
+  const auto pid = terminal().program_pid();
+  ASSERT_TRUE(pid);
   const auto signalled = Clock::now();
-  ASSERT_TRUE(terminal().signal_program(SIGTERM));
-  const auto status = terminal().wait_for_exit(2s);
-  ASSERT_TRUE(status) << "still waiting for the drop file's writer";
+  ASSERT_EQ(::kill(*pid, SIGTERM), 0);
+  ASSERT_TRUE(wait_until([&] { return process_ended(*pid); }, 2s)) << "still waiting for the drop file's writer";
   EXPECT_LT(Clock::now() - signalled, 1s);
+  const auto status = terminal().wait_for_exit();
+  ASSERT_TRUE(status);
   EXPECT_EQ(*status, 2);
   EXPECT_FALSE(application_file_exists());
   expect_terminal_restored();

@@ -105,6 +105,11 @@ std::optional<char> process_state(pid_t pid) {
   return fields[0][0];
 }
 
+bool process_ended(pid_t pid) {
+  const auto state = process_state(pid);
+  return !state || *state == 'Z';
+}
+
 std::vector<char*> c_strings(const std::vector<std::string>& strings) {
   std::vector<char*> pointers;
   for (const auto& s : strings) pointers.push_back(const_cast<char*>(s.c_str()));

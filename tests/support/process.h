@@ -46,6 +46,10 @@ std::optional<int> wait_child(pid_t pid, std::chrono::milliseconds timeout);
 // The state letter of /proc/<pid>/stat (R running, S sleeping, T stopped,
 // ...), or nothing when there is no such process.
 std::optional<char> process_state(pid_t pid);
+// Whether the process has ended: gone, or a zombie nobody has reaped yet.
+// Read straight from /proc, so that a test times the program's end and not
+// the work of whoever records it.
+bool process_ended(pid_t pid);
 
 // The fields of /proc/<pid>/stat behind the command name (state, parent,
 // process group, session, ...); empty when there is no such process.

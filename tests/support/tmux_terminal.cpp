@@ -197,9 +197,12 @@ void TmuxTerminal::send_bytes(std::string_view bytes) {
   tmux(arguments);
 }
 
+ScreenGrid TmuxTerminal::captured() const {
+  return parse_capture(tmux({"capture-pane", "-p", "-e", "-N", "-t", std::string(session)}), rows_, columns_);
+}
+
 ScreenGrid TmuxTerminal::screen() const {
-  ScreenGrid grid = parse_capture(
-      tmux({"capture-pane", "-p", "-e", "-N", "-t", std::string(session)}), rows_, columns_);
+  ScreenGrid grid = captured();
   bool any_erased = false;
   for (int row = 1; row <= rows_; ++row) {
     for (int column = 1; column <= columns_; ++column) any_erased |= grid.at(row, column).erased;
@@ -257,7 +260,9 @@ std::string TmuxTerminal::display(std::string_view format) const {
 }
 
 bool TmuxTerminal::wait_for_text(std::string_view utf8, std::chrono::milliseconds timeout) {
-  return wait_for_screen([&](const ScreenGrid& grid) { return grid.contains(utf8); }, timeout);
+  // Text needs no erase colour, and finding that colour waits for the
+  // pane's output to settle: a timed wait would count that as the program's.
+  return wait_until([&] { return captured().contains(utf8); }, timeout);
 }
 
 bool TmuxTerminal::wait_for_screen(const std::function<bool(const ScreenGrid&)>& condition,

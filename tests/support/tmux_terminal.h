@@ -95,6 +95,8 @@ class TmuxTerminal {
   void write_wrapper(const ProgramOptions& options) const;
   void start_program() const;
   std::string settled_output() const;
+  // The pane as tmux captures it, erased cells without their colour.
+  ScreenGrid captured() const;
 
   std::filesystem::path directory_;
   std::filesystem::path binary_;
