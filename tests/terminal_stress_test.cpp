@@ -169,7 +169,9 @@ TEST_F(TerminalStress, TwoHundredKeysSentAtOnceAreAllAppliedInOrder) {
 // The terminal window closed under the program: it ends by itself (no
 // spinning on a dead terminal) and the answers given are in the file.
 TEST_F(TerminalStress, ClosedTerminalEndsTheRunAndKeepsTheAnswersGiven) {
-  start();
+  ProgramOptions options;
+  options.pane_closed_under_it = true;
+  start(options);
   ASSERT_TRUE(wait_for_field(1));
   answer("one");
   ASSERT_TRUE(wait_for_field(2));

@@ -91,6 +91,7 @@ TEST_P(WaitEnds, WithinASecondKeepingEveryAnswer) {
     options.arguments = {"--door=DOOR.SYS"};
   }
   if (ender == Ender::idle) options.arguments = {"--idle=0.05"};
+  options.pane_closed_under_it = ender == Ender::hang_up;
   if (wait == Wait::fifo_form) {
     ASSERT_EQ(::mkfifo((dir_ / "QEVNET.DAT").c_str(), 0600), 0);
   } else {

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <sstream>
 #include <stdexcept>
@@ -139,7 +140,15 @@ TmuxTerminal::~TmuxTerminal() {
 void TmuxTerminal::write_wrapper(const ProgramOptions& options) const {
   std::string program = "env -i PATH=/usr/bin:/bin LANG=C.UTF-8 TERM=";
   program += shell_quote(options.term);
-  for (const auto& entry : passed_through_environment()) {
+  auto passed = passed_through_environment();
+  if (options.pane_closed_under_it) {
+    constexpr std::string_view asan = "ASAN_OPTIONS=";
+    auto given = std::find_if(passed.begin(), passed.end(),
+                              [&](const std::string& entry) { return entry.starts_with(asan); });
+    if (given == passed.end()) given = passed.insert(passed.end(), std::string(asan));
+    given->append(given->size() > asan.size() ? ":detect_leaks=0" : "detect_leaks=0");
+  }
+  for (const auto& entry : passed) {
     program.append(" ").append(shell_quote(entry));
   }
   for (const auto& entry : options.environment) program.append(" ").append(shell_quote(entry));

@@ -28,6 +28,12 @@ struct ProgramOptions {
   std::string output_suffix;                // shell text after it, e.g. "> out.txt"
   int columns = 80;
   int rows = 25;
+  // The test closes the pane under the running program (close_pane). The
+  // sanitizers' leak check then stays off for this run: it stops the
+  // process with ptrace at the exit, and the SIGCONT that the kernel sends
+  // when the pane's shell dies of the hang-up can cancel that stop and
+  // leave the process spinning in the check for ever.
+  bool pane_closed_under_it = false;
 };
 
 // The qevnet binary under test and the settings every test starts it with.
