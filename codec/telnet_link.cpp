@@ -195,14 +195,6 @@ bool TelnetLink::skipping() const { return parser_->subnegotiations.skipping(); 
 
 void TelnetLink::input_went_quiet() { parser_->subnegotiations.input_went_quiet(); }
 
-bool TelnetLink::sent_as_is(std::string_view data) {
-  // A loop, not a search: an echo is a few bytes.
-  for (const char byte : data) {
-    if (byte == '\xff') return false;
-  }
-  return true;
-}
-
 std::string TelnetLink::send(std::string_view data) {
   // Doubling byte 255 is all the protocol does to data: without one, the
   // data is the wire (as it is for nearly every echo).

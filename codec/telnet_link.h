@@ -64,8 +64,14 @@ class TelnetLink {
   // Data for the peer, every 255 doubled.
   std::string send(std::string_view data);
   // Whether `data` is its own wire (it holds no 255), as nearly every echo
-  // is: then it may go out as it is, without send's copy.
-  static bool sent_as_is(std::string_view data);
+  // is: then it may go out as it is, without send's copy. A loop, not a
+  // search, and inline: an echo is a few bytes, and every key has one.
+  static bool sent_as_is(std::string_view data) {
+    for (const char byte : data) {
+      if (byte == '\xff') return false;
+    }
+    return true;
+  }
 
   // Bytes the protocol wants sent to the peer now (answers to its
   // negotiations, the service's own requests); empty once taken.

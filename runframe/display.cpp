@@ -31,8 +31,9 @@ void send(Display& display, std::string_view bytes, Requests& requests, bool pro
     limits.give_way_to_end = false;
   }
   const bool wrap = display.telnet && !protocol && !codec::TelnetLink::sent_as_is(bytes);
-  const std::string wrapped = wrap ? display.telnet->send(bytes) : std::string();
-  switch (platform::write_within(display.endpoint, wrap ? std::string_view(wrapped) : bytes, limits)) {
+  const auto status = wrap ? platform::write_within(display.endpoint, display.telnet->send(bytes), limits)
+                           : platform::write_within(display.endpoint, bytes, limits);
+  switch (status) {
     case platform::WriteStatus::done:
       display.behind = false;
       return;
