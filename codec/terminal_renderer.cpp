@@ -636,12 +636,15 @@ bool TerminalRenderer::render_typed_key(std::span<const std::uint8_t, base::cell
   const int back_after = column + 1 - to.column;
   const auto by_backspace = [&](int back) { return back == 0 || (profile_.backspace_moves && back >= 1 && back <= 2); };
   if (!by_backspace(back_first) || !by_backspace(back_after)) return false;
-  // Made here and appended at once: BS, the glyph, BS.
+  // Made here and appended at once: BS, the glyph, BS. At most two BS each
+  // side, written one by one: a loop would become a fill, slow to start.
   std::array<char, 2 + max_glyph_size + 2> typed;
   std::size_t size = 0;
-  for (int i = 0; i < back_first; ++i) typed[size++] = '\b';
+  if (back_first >= 1) typed[size++] = '\b';
+  if (back_first >= 2) typed[size++] = '\b';
   size += put_glyph(typed.data() + size, cell.glyph, profile_.charset);
-  for (int i = 0; i < back_after; ++i) typed[size++] = '\b';
+  if (back_after >= 1) typed[size++] = '\b';
+  if (back_after >= 2) typed[size++] = '\b';
   constexpr std::size_t erase_size = 4;
   if (size > erase_size) return false;
 
