@@ -129,6 +129,12 @@ long stop_then_write(int handle, const void* bytes, std::size_t count) {
 pid_t start_run(int run, int opened, int go, const std::function<void()>& before_close) {
   const pid_t child = ::fork();
   if (child != 0) return child;
+  // A process group of its own: a stopped member of the suite's group
+  // would have the kernel send SIGHUP and SIGCONT to every test in that
+  // group, should the group lose its last parent outside it meanwhile (a
+  // suite started without job control). That killed this run and cut short
+  // the leak check's ptrace stop in other tests, which then never ended.
+  ::setpgid(0, 0);
   int status = 250;
   try {
     FileTable table;
