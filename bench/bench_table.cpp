@@ -406,14 +406,15 @@ void add_door_reference_rows(const Setup& setup, const ChildSpec& door, const st
   }
   rows.push_back(make_bound_row("6 door: time from exec to the first key wait" + runs, door_ms,
                                 "a bare C door sending the same bytes", c_door_ms, "ms", Goal::ratio_at_most, 1.10));
-  // One sample of 400 keys moves with the machine's load, and whatever else
-  // runs on the processor only adds to a sample: the least of several, the
-  // two doors typed into by turns, key by key, so that both see the same.
+  // One sample of 400 keys moves with the machine's load, and so does the
+  // least of several: the two doors are typed into by turns, key by key, so
+  // that within a sample both see the same machine, and the row takes the
+  // median of the samples' own ratios.
   constexpr int pairs = 200;
-  constexpr int samples = 9;
+  constexpr int samples = 15;
   ChildSpec echo_door = c_door;
   echo_door.argv.push_back("--echo");
-  std::vector<double> ours_us, echo_us;
+  std::vector<double> ours_us, echo_us, ratios;
   const OnOneProcessor pinned;
   for (int sample = 0; sample < samples; ++sample) {
     if (!usable(setup.options.c_door)) {
@@ -421,15 +422,16 @@ void add_door_reference_rows(const Setup& setup, const ChildSpec& door, const st
     } else if (const auto costs = measure_key_costs_by_turns(door, echo_door, Link::door_socket, pairs)) {
       ours_us.push_back(costs->first);
       echo_us.push_back(costs->second);
+      if (costs->second > 0) ratios.push_back(costs->first / costs->second);
     }
   }
   const auto keys = std::to_string(2 * pairs) + " keys: a character, then Backspace";
-  const auto least = [](const std::vector<double>& values) {
-    return values.empty() ? std::nullopt : std::optional(*std::min_element(values.begin(), values.end()));
-  };
-  rows.push_back(make_bound_row("6 door: processor time per typed key (" + keys + "; least of " +
-                                    std::to_string(samples) + ")",
-                                least(ours_us), "a C echo door", least(echo_us), "us", Goal::ratio_at_most, 1.10));
+  auto per_key = make_bound_row("6 door: processor time per typed key (" + keys + "; medians of " +
+                                    std::to_string(samples) + " samples, the ratio the median of theirs)",
+                                median_of(ours_us), "a C echo door", median_of(echo_us), "us", Goal::ratio_at_most,
+                                1.10);
+  if (!ratios.empty()) per_key.paired_ratio = median_of(ratios);
+  rows.push_back(per_key);
   if (usable(setup.options.valgrind)) {
     const std::string profile = setup.scratch + "/keys-callgrind.out";
     const auto ours = measure_key_instructions(setup.options.valgrind, door, Link::door_socket, pairs, profile);

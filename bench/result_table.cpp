@@ -67,6 +67,12 @@ TableRow make_bound_row(std::string figure, std::optional<double> ours, std::str
   return row;
 }
 
+std::optional<double> ratio_of(const TableRow& row) {
+  if (row.paired_ratio) return row.paired_ratio;
+  if (!row.ours || !row.reference_value || *row.reference_value == 0) return std::nullopt;
+  return *row.ours / *row.reference_value;
+}
+
 std::optional<bool> goal_met(const TableRow& row) {
   if (row.goal == Goal::shown || !row.ours || !row.reference_value) return std::nullopt;
   if (row.goal == Goal::nearer) {
@@ -79,8 +85,8 @@ std::optional<bool> goal_met(const TableRow& row) {
     case Goal::at_most: return ours <= reference;
     case Goal::within_5_percent: return ours <= 1.05 * reference;
     case Goal::under_half: return ours < 0.5 * reference;
-    case Goal::ratio_at_most: return ours <= row.bound * reference;
-    case Goal::ratio_at_least: return ours >= row.bound * reference;
+    case Goal::ratio_at_most: return row.paired_ratio ? *row.paired_ratio <= row.bound : ours <= row.bound * reference;
+    case Goal::ratio_at_least: return row.paired_ratio ? *row.paired_ratio >= row.bound : ours >= row.bound * reference;
     case Goal::nearer:
     case Goal::shown: break;
   }
@@ -92,9 +98,9 @@ void print_table(const std::vector<TableRow>& rows, std::FILE* out) {
   std::fprintf(out, "|---|---:|---|---:|---:|---|---|\n");
   for (const TableRow& row : rows) {
     std::string ratio = "-";
-    if (row.ours && row.reference_value && *row.reference_value != 0) {
+    if (const auto value = ratio_of(row)) {
       char text[32];
-      std::snprintf(text, sizeof text, "%.3f", *row.ours / *row.reference_value);
+      std::snprintf(text, sizeof text, "%.3f", *value);
       ratio = text;
     }
     const auto met = goal_met(row);

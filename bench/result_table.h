@@ -29,6 +29,9 @@ struct TableRow {
   std::string far_reference;            // for Goal::nearer
   std::optional<double> far_value;
   double bound = 1;                     // for Goal::ratio_at_most and ratio_at_least
+  // When each sample measured both programs side by side: the median of
+  // the samples' own ratios, which stands for the ratio of the two values.
+  std::optional<double> paired_ratio;
 };
 
 TableRow make_row(std::string figure, std::optional<double> ours, std::string reference,
@@ -39,6 +42,9 @@ TableRow make_row(std::string figure, std::optional<double> ours, std::string re
 // (Goal::ratio_at_most) or ours >= bound x reference (Goal::ratio_at_least).
 TableRow make_bound_row(std::string figure, std::optional<double> ours, std::string reference,
                         std::optional<double> reference_value, std::string unit, Goal goal, double bound);
+
+// Ours against the reference: the paired ratio where there is one.
+std::optional<double> ratio_of(const TableRow& row);
 
 // Whether the row meets its goal; nothing when it has none or lacks a value.
 std::optional<bool> goal_met(const TableRow& row);
