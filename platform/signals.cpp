@@ -31,6 +31,7 @@ EmergencyRestore emergency;
 std::array<int, 2> wakeup{-1, -1};
 // Whether a byte may be in the pipe: set by handlers, cleared by a drain.
 std::atomic<bool> woken{false};
+std::atomic<unsigned> signals_come{0};
 // The entry of the wait in progress that a handler fills in, if any.
 std::atomic<pollfd*> watched_entry{nullptr};
 
@@ -55,6 +56,7 @@ void wake_up() {
   if (wakeup[1] >= 0) {
     [[maybe_unused]] auto n = ::write(wakeup[1], &byte, 1);  // a full pipe is awake already
     woken.store(true, std::memory_order_relaxed);
+    signals_come.fetch_add(1, std::memory_order_relaxed);
     if (pollfd* entry = watched_entry.load(std::memory_order_relaxed)) {
       std::atomic_ref(entry->fd).store(wakeup[0], std::memory_order_relaxed);
     }
@@ -152,6 +154,8 @@ bool nap(int milliseconds) {
 }
 
 int signal_wakeup_fd() { return wakeup[0]; }
+
+unsigned signals_so_far() { return signals_come.load(std::memory_order_relaxed); }
 
 void drain_signal_wakeups() {
   // Cleared first: a signal that lands during the drain is heard next time.

@@ -30,6 +30,11 @@ SignalFlags& signal_flags();
 int signal_wakeup_fd();
 void drain_signal_wakeups();
 
+// How many request signals have come so far: a wait that runs something
+// else before it blocks (which may wait and drain the wake-up itself) sees
+// by it that a signal came meanwhile.
+unsigned signals_so_far();
+
 // The wake-up's entry in a wait's poll list, polled only once a signal has
 // come: until then its descriptor is -1, which poll passes over. While the
 // entry is watched, a handler that runs before poll has taken the list

@@ -1,13 +1,14 @@
 #include "platform/signals.h"
+#include "platform/wait_terms.h"
 
 #include <poll.h>
 #include <signal.h>
 #include <string.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-
 #include <string>
 #include <vector>
 
@@ -163,6 +164,32 @@ TEST_F(Signals, AWatchedWakeupEntryNamesTheWakeupOnceASignalHasCome) {
     const WatchedWakeup watched(unwatched);
     EXPECT_EQ(entry_fd(unwatched), -1) << "a drained signal is heard no more";
   }
+  clear_flags();
+}
+
+// A wait that shows the screen before it blocks may wait inside that, to
+// write, and so take a signal meant for it: it still hears of the signal
+// and does not block.
+TEST_F(Signals, ASignalTakenWhileTheScreenIsShownBeforeAWaitEndsTheWait) {
+  install_signal_handlers();
+  int never[2];
+  ASSERT_EQ(::pipe(never), 0);
+  auto& terms = wait_terms();
+  const auto saved = terms;
+  terms.console_fd = -1;
+  terms.due.reset();
+  terms.before_block = [] {
+    ::raise(SIGWINCH);
+    drain_signal_wakeups();  // as a write's own wait would
+  };
+  const auto start = WaitClock::now();
+  const auto woken = wait_until_ready(never[0], POLLIN, start + std::chrono::seconds(3));
+  const auto waited = WaitClock::now() - start;
+  terms = saved;
+  ::close(never[0]);
+  ::close(never[1]);
+  EXPECT_EQ(woken, Woken::request);
+  EXPECT_LT(waited, std::chrono::seconds(1));
   clear_flags();
 }
 

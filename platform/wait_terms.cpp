@@ -54,7 +54,11 @@ Woken wait_until_ready(int fd, short events, std::optional<WaitClock::time_point
   const bool show_first = events == POLLIN && fd >= 0 && fd != terms.console_fd && terms.before_block;
   if (show_first) {
     pollfd already{fd, POLLIN, 0};
+    // Showing the screen may wait to write, and that wait takes any signal
+    // that comes: this one must still hear of it.
+    const unsigned signals_before = signals_so_far();
     if (::poll(&already, 1, 0) == 0) terms.before_block();
+    if (signals_so_far() != signals_before) return Woken::request;
   }
   for (;;) {
     const int ready = ::poll(wanted, count, ms_until(deadline));
