@@ -31,6 +31,7 @@ EmergencyRestore emergency;
 std::array<int, 2> wakeup{-1, -1};
 // Whether a byte may be in the pipe: set by handlers, cleared by a drain.
 std::atomic<bool> woken{false};
+// Counted by handlers, for a wait that lets something else wait first.
 std::atomic<unsigned> signals_come{0};
 // The entry of the wait in progress that a handler fills in, if any.
 std::atomic<pollfd*> watched_entry{nullptr};
