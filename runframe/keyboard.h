@@ -66,6 +66,11 @@ bool pump_keys_until(Keyboard& keyboard, Requests& requests, std::optional<platf
 // How long a wait for keys may last: no limit, or the quiet that ends a
 // partial escape sequence or a telnet caller's compressed stream.
 int key_wait_timeout(const Keyboard& keyboard);
+// Whether a key is already read and decoded (the lookahead or the
+// decoder's queue); it does not look at the terminal.
+inline bool key_already_read(const Keyboard& keyboard) {
+  return keyboard.lookahead || keyboard.decoder->has_key();
+}
 // The oldest key typed ahead, if any; it does not wait. Inline: every key
 // asks, and nearly every wait asks once in vain before it.
 inline std::optional<codec::Key> take_key(Keyboard& keyboard) {

@@ -11,8 +11,6 @@ namespace {
 
 using codec::Key;
 
-bool key_queued_in_decoder(const Keyboard& keyboard) { return keyboard.lookahead || keyboard.decoder->has_key(); }
-
 // A typed key from the run's one wait. The clock is looked at on every
 // pass while keys are queued, so a flood cannot outlast the time; after a
 // wait, which ends by looking at it, not twice. `watched`: the key before
@@ -20,7 +18,7 @@ bool key_queued_in_decoder(const Keyboard& keyboard) { return keyboard.lookahead
 // handled since; then a pass that finds no key queued goes straight on to
 // the wait, which looks at the clock itself.
 console::KeyEvent next_typed_key(RunFrame& frame, bool& watched) {
-  bool looked = watched && !key_queued_in_decoder(frame.keyboard);  // the clock, just now
+  bool looked = watched && !key_already_read(frame.keyboard);  // the clock, just now
   bool waited = false;
   watched = false;
   for (;;) {
@@ -29,7 +27,7 @@ console::KeyEvent next_typed_key(RunFrame& frame, bool& watched) {
     if (!check_break(frame)) return {console::KeyEvent::Kind::run_ended};
     if (const auto key = take_key(frame.keyboard)) {
       if (*key != Key::pause) {
-        watched = waited && !key_queued_in_decoder(frame.keyboard);
+        watched = waited && !key_already_read(frame.keyboard);
         return {console::KeyEvent::Kind::key, *key};
       }
       request_pause(frame.requests);  // the keyboard side's key: the next check holds

@@ -24,7 +24,7 @@ bool keys_before_the_hang_up(RunFrame& frame, bool waiting_for_key) {
   auto& requests = frame.requests;
   if (requests.ending_signal != 0) return false;
   read_to_the_end(frame.keyboard, requests);
-  if (waiting_for_key && !frame.keyboard.lookahead && !frame.keyboard.decoder->has_key()) return false;
+  if (waiting_for_key && !key_already_read(frame.keyboard)) return false;
   requests.pending = true;  // looked at again at the next check
   return true;
 }

@@ -92,7 +92,7 @@ void watch_the_time(RunFrame& frame) {
     ~KeepTerms() { keep_wait_terms(limits); }
   } keep{limits};
   const auto now = Clock::now();
-  if (frame.keyboard.lookahead || frame.keyboard.decoder->has_key()) {
+  if (key_already_read(frame.keyboard)) {
     if (limits.notice_shown) set_bottom_notice(frame.display, "");  // the key gives the row back
     key_came(limits, now);
   }
